@@ -1,0 +1,132 @@
+#include "connection.h"
+
+#include "controls.h"
+#include "delay.h"
+#include "hextext.h"
+#include "linktexts.h"
+#include "logbook.h"
+#include "portnames.h"
+#include "readerport.h"
+#include "settings.h"
+
+#include <cerrno>
+
+namespace tavo::link {
+
+Steps noReplyReaction()
+{
+    return {step::colour(ctl::cmbComms, colours::Red), step::text(ctl::txtResp, texts::Timeout),
+            step::cue(Cue::Sound3), step::message(Icon::Critical, texts::Timeout)};
+}
+
+Steps notHexRefusal() { return {step::message(Icon::Critical, texts::NotHex)}; }
+
+Connection::Connection(Display &display, ReaderPort &port, LogBook &log, const QString &iniPath)
+    : m_display(display), m_port(port), m_log(log), m_iniPath(iniPath)
+{
+}
+
+int Connection::OpenCommPort() { return openAttempt(true); }
+
+int Connection::openAttempt(bool mayReopen)
+{
+    m_currentPort = m_display.text(ctl::cmbComms);
+    OpenResult opened = m_port.open(deviceForPort(portNumber(m_currentPort), m_iniPath));
+    switch (opened.error) {
+    case OpenError::None:
+        m_display.apply(step::focus(ctl::cmdRead));
+        return 0;
+    case OpenError::InvalidPort:
+        m_display.apply(step::colour(ctl::cmbComms, colours::Red));
+        return 1;
+    case OpenError::AlreadyOpen:
+        if (mayReopen) {
+            m_port.close();
+            m_display.apply(step::colour(ctl::cmbComms, colours::Red));
+            const int result = openAttempt(false);
+            m_display.apply(step::focus(ctl::cmdRead));
+            return result;
+        }
+        opened.code = EBUSY; // still held by someone else after one reopen
+        break;
+    case OpenError::Other:
+        break;
+    }
+    m_display.apply({step::message(Icon::Information, texts::ErrorCode + QString::number(opened.code)),
+                     step::colour(ctl::cmbComms, colours::Yellow), step::focus(ctl::cmdRead)});
+    return 3;
+}
+
+int Connection::QueryReaderVersion()
+{
+    m_display.apply(step::text(ctl::txtResp, QString()));
+    const QString frame = BuildFrame(frames::VersionPayload);
+    m_log.WriteLogLine(texts::VersionTitle);
+    m_log.WriteLogLine(texts::RequestMark + frame);
+    const Exchange ex = m_port.ReaderExchange(frame, timing::ExchangeWaitMs);
+
+    int result = 2;
+    if (ex.outcome == ExchangeOutcome::NoReply) {
+        m_display.apply(noReplyReaction());
+    } else {
+        m_log.WriteLogLine(texts::ReplyMark + ex.reply);
+        m_log.WriteLogLine(QString());
+        if (ex.outcome == ExchangeOutcome::BadBlockCheck) {
+            result = 1;
+            m_display.apply({step::colour(ctl::cmbComms, colours::Yellow),
+                             step::text(ctl::txtVersion, texts::BadChecksum), step::cue(Cue::Sound4)});
+        } else {
+            result = 0;
+            // Reply byte 4 is the version; its two digits are shown as they are.
+            const QString version = texts::VersionPrefix + midText(ex.reply, 7, 1) + QLatin1Char('.')
+                                    + midText(ex.reply, 8, 1);
+            m_display.apply({step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtResp, version)});
+            WriteIniValue(m_iniPath, ini::General, ini::Port, m_display.text(ctl::cmbComms));
+            m_display.apply(step::cue(Cue::Sound1));
+        }
+    }
+    m_display.apply(step::clock());
+    return result;
+}
+
+void Connection::discover()
+{
+    PortClaim claim = m_port.claim();
+    if (!claim)
+        return;
+    if (OpenCommPort() == 0) {
+        if (QueryReaderVersion() != 0)
+            m_display.apply(step::message(Icon::Critical, texts::UnableToConnect));
+        return;
+    }
+    Delay(timing::SearchStartDelayMs);
+    for (int i = timing::FirstSearchPort; i <= timing::LastSearchPort; ++i) {
+        m_display.apply(step::text(ctl::cmbComms, QString::number(i)));
+        if (OpenCommPort() == 0 && QueryReaderVersion() == 0)
+            return;
+        Delay(timing::SearchStepDelayMs);
+    }
+    m_display.apply({step::text(ctl::cmbComms, QString::number(timing::FirstSearchPort)),
+                     step::message(Icon::Critical, texts::NoConnection)});
+    Delay(timing::SearchEndDelayMs);
+}
+
+void Connection::pickPort()
+{
+    PortClaim claim = m_port.claim();
+    if (!claim) {
+        m_display.apply(step::text(ctl::cmbComms, m_currentPort));
+        return;
+    }
+    m_port.close();
+    if (OpenCommPort() != 0) {
+        m_display.apply(step::message(Icon::Critical, texts::CheckPortPrefix + m_display.text(ctl::cmbComms)
+                                                          + texts::CheckPortSuffix));
+        return;
+    }
+    Delay(timing::PickDelayMs);
+    if (QueryReaderVersion() != 0)
+        m_display.apply(step::message(Icon::Critical, texts::NoResponseFromReader));
+}
+
+} // namespace tavo::link

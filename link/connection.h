@@ -1,0 +1,51 @@
+#pragma once
+
+#include "display.h"
+
+#include <QString>
+
+namespace tavo {
+class LogBook;
+}
+
+namespace tavo::link {
+
+class ReaderPort;
+
+// The common reaction of every operation to a missing reply.
+Steps noReplyReaction();
+// What an operation shows instead of sending a frame that is not hex text.
+Steps notHexRefusal();
+
+// The port's life and the reader check: opening the port the selector names,
+// the version query, the search at start-up, and the operator's port pick.
+class Connection {
+public:
+    Connection(Display &display, ReaderPort &port, LogBook &log, const QString &iniPath);
+
+    // 0 open, 1 invalid port number, 3 any other error (already shown).
+    int OpenCommPort();
+    // 0 version shown, 1 bad block check, 2 no reply.
+    int QueryReaderVersion();
+
+    // Start-up: the remembered port, else a search of ports 1 to 50.
+    void discover();
+    // The operator picked a port from the selector's list. While another
+    // procedure holds the port the pick is refused and the selector goes
+    // back to the port in use.
+    void pickPort();
+
+    QString CurrentPort() const { return m_currentPort; }
+    void setCurrentPort(const QString &port) { m_currentPort = port; }
+
+private:
+    int openAttempt(bool mayReopen);
+
+    Display &m_display;
+    ReaderPort &m_port;
+    LogBook &m_log;
+    QString m_iniPath;
+    QString m_currentPort;
+};
+
+} // namespace tavo::link

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tavo::link {
+
+enum class ExchangeOutcome { NoReply, BadBlockCheck, Answered };
+
+struct Exchange {
+    ExchangeOutcome outcome = ExchangeOutcome::NoReply;
+    QString reply; // hex text of every byte received; empty for NoReply
+};
+
+// Fewer than three bytes is no reply; otherwise the last byte must be the
+// block check of the bytes between the first and the last.
+Exchange judgeReply(const QByteArray &bytes);
+
+} // namespace tavo::link

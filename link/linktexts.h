@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+// What the reader link shows the operator, and how long it waits.
+namespace tavo::link {
+
+namespace texts {
+inline const QString Timeout = QStringLiteral(" Timeout - No response");
+inline const QString ErrorCode = QStringLiteral("Error code ");
+inline const QString BadChecksum = QStringLiteral(" Bad Checksum");
+inline const QString VersionPrefix = QStringLiteral(" Pellix Ver.");
+inline const QString UnableToConnect = QStringLiteral("Unable to connect with Reader");
+inline const QString NoConnection =
+    QStringLiteral("     No connection Possible!\r\nPlease check reader and select COM port");
+inline const QString CheckPortPrefix = QStringLiteral("Check COM Port - ");
+inline const QString CheckPortSuffix = QStringLiteral(" not valid");
+inline const QString NoResponseFromReader = QStringLiteral(" No Response from reader ");
+inline const QString VersionTitle = QStringLiteral("Version Command");
+inline const QString ReaderName = QStringLiteral("Pellix");
+// A request whose parameters are not whole hex bytes is never sent.
+inline const QString NotHex = QStringLiteral("Request not sent: the parameters are not valid hex bytes.");
+inline const QString RequestMark = QStringLiteral(">");
+inline const QString ReplyMark = QStringLiteral("<");
+} // namespace texts
+
+namespace frames {
+inline const QString VersionPayload = QStringLiteral("0103");
+inline const QString NoTag = QStringLiteral("01010302"); // the reader's report that no tag answered
+} // namespace frames
+
+namespace timing {
+inline constexpr int ExchangeWaitMs = 500;
+inline constexpr int SearchStartDelayMs = 400;
+inline constexpr int SearchStepDelayMs = 10;
+inline constexpr int SearchEndDelayMs = 200;
+inline constexpr int PickDelayMs = 100;
+inline constexpr int ClockIntervalMs = 1000;
+inline constexpr int FirstSearchPort = 1;
+inline constexpr int LastSearchPort = 50;
+} // namespace timing
+
+} // namespace tavo::link

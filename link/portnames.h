@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace tavo::link {
+
+// The port number at the start of the selector's text: leading blanks
+// skipped, rounded to the nearest whole number (halves to even); a text
+// that does not start with a number gives 0.
+int portNumber(const QString &text);
+
+// The device that port number n opens: key COM<n> of section [Ports] in the
+// settings file when present, otherwise the platform's n-th serial port
+// (/dev/ttyUSB<n-1> on Linux, COM<n> on Windows). Empty for n < 1.
+QString deviceForPort(int n, const QString &iniPath);
+
+} // namespace tavo::link

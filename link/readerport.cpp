@@ -1,0 +1,128 @@
+#include "readerport.h"
+
+#include "delay.h"
+#include "hextext.h"
+
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace tavo::link {
+
+PortClaim::PortClaim(ReaderPort *port) : m_port(port) { m_port->m_claimed = true; }
+
+PortClaim &PortClaim::operator=(PortClaim &&other) noexcept
+{
+    if (this != &other) {
+        if (m_port)
+            m_port->m_claimed = false;
+        m_port = std::exchange(other.m_port, nullptr);
+    }
+    return *this;
+}
+
+PortClaim::~PortClaim()
+{
+    if (m_port)
+        m_port->m_claimed = false;
+}
+
+ReaderPort::ReaderPort(QObject *parent) : QObject(parent)
+{
+    m_port.setObjectName(QStringLiteral("MSComm1"));
+    connect(&m_port, &QSerialPort::errorOccurred, this, &ReaderPort::onError);
+}
+
+ReaderPort::~ReaderPort() { m_port.close(); }
+
+PortClaim ReaderPort::claim() { return m_claimed ? PortClaim() : PortClaim(this); }
+
+OpenResult ReaderPort::open(const QString &device)
+{
+    if (m_port.isOpen())
+        return {OpenError::AlreadyOpen, 0};
+    if (device.isEmpty())
+        return {OpenError::InvalidPort, ENOENT};
+    m_port.setPortName(device);
+    const bool opened = m_port.open(QIODevice::ReadWrite);
+    const bool configured = opened && m_port.setBaudRate(BaudRate) && m_port.setDataBits(QSerialPort::Data8)
+                            && m_port.setParity(QSerialPort::NoParity) && m_port.setStopBits(QSerialPort::OneStop)
+                            && m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (configured)
+        return {};
+    const int code = opened ? (errno ? errno : EIO) : openErrorNumber(device, m_port.error());
+    m_port.close();
+    m_port.clearError();
+    switch (code) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV:
+        return {OpenError::InvalidPort, code};
+    case EBUSY:
+        return {OpenError::AlreadyOpen, code};
+    default:
+        return {OpenError::Other, code};
+    }
+}
+
+void ReaderPort::close()
+{
+    m_port.close();
+    m_port.clearError();
+}
+
+Exchange ReaderPort::ReaderExchange(const QString &frame, int waitMs)
+{
+    const bool sendable = isHexText(frame);
+    if (m_port.isOpen()) {
+        m_port.clear(QSerialPort::Input);
+        m_port.readAll();
+        if (sendable) {
+            m_port.write(HexToBytes(frame));
+            m_port.flush();
+        }
+    }
+    if (sendable)
+        emit frameSent(frame);
+    Delay(waitMs);
+    QByteArray received;
+    if (m_port.isOpen()) {
+        m_port.waitForReadyRead(0); // take what the kernel holds but has not handed over yet
+        received = m_port.readAll();
+    }
+    return judgeReply(received);
+}
+
+void ReaderPort::onError(QSerialPort::SerialPortError error)
+{
+    // A device that went away keeps failing every read; close it so the next
+    // exchange ends quietly in no reply and the next open starts afresh.
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
+        m_port.close();
+}
+
+int openErrorNumber(const QString &device, QSerialPort::SerialPortError error)
+{
+#ifdef Q_OS_UNIX
+    Q_UNUSED(error);
+    // QSerialPort does not give the system's error number, and errno after a
+    // failed lock is stale. Opening the device once more tells the cause.
+    const int fd = ::open(device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int code = ::isatty(fd) ? EBUSY : ENOTTY; // a terminal we can open is locked by someone
+    ::close(fd);
+    return code;
+#else
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError: return ENOENT;
+    case QSerialPort::PermissionError: return EBUSY; // Windows reports a port in use as access denied
+    default: return int(error);
+    }
+#endif
+}
+
+} // namespace tavo::link

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "exchange.h"
+
+#include <QObject>
+#include <QSerialPort>
+
+namespace tavo::link {
+
+enum class OpenError {
+    None,
+    InvalidPort, // no such device, or no hardware behind it
+    AlreadyOpen, // open here already, or held by another program
+    Other,       // anything else; code holds the platform's error number
+};
+
+struct OpenResult {
+    OpenError error = OpenError::None;
+    int code = 0;
+};
+
+class ReaderPort;
+
+// Holds the port for one procedure (an operation, a port pick, the search).
+// While any claim is alive no other procedure may use the port.
+class PortClaim {
+public:
+    PortClaim() = default;
+    PortClaim(PortClaim &&other) noexcept : m_port(std::exchange(other.m_port, nullptr)) {}
+    PortClaim &operator=(PortClaim &&other) noexcept;
+    PortClaim(const PortClaim &) = delete;
+    PortClaim &operator=(const PortClaim &) = delete;
+    ~PortClaim();
+    explicit operator bool() const { return m_port != nullptr; }
+
+private:
+    friend class ReaderPort;
+    explicit PortClaim(ReaderPort *port);
+    ReaderPort *m_port = nullptr;
+};
+
+// The serial line to the reader: opening with the fixed line settings, and
+// one request/reply exchange at a time. No widgets: it reports through its
+// results and lets the caller show them.
+class ReaderPort : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int BaudRate = 9600;
+
+    explicit ReaderPort(QObject *parent = nullptr);
+    ~ReaderPort() override;
+
+    OpenResult open(const QString &device);
+    void close();
+    bool isOpen() const { return m_port.isOpen(); }
+    QString device() const { return m_port.portName(); }
+
+    // Clears pending input, sends the frame in one write, waits waitMs with
+    // the event loop running, and judges every byte that arrived. A frame
+    // that is not hex text is never sent (the exchange then has no reply).
+    Exchange ReaderExchange(const QString &frame, int waitMs);
+
+    // Empty when another procedure holds the port.
+    [[nodiscard]] PortClaim claim();
+    bool isBusy() const { return m_claimed; }
+
+signals:
+    // Every frame that went out, for anyone who watches the line.
+    void frameSent(const QString &frame);
+
+private:
+    friend class PortClaim;
+    void onError(QSerialPort::SerialPortError error);
+
+    QSerialPort m_port;
+    bool m_claimed = false;
+};
+
+// The platform's error number behind a failed open of the device.
+int openErrorNumber(const QString &device, QSerialPort::SerialPortError error);
+
+} // namespace tavo::link
