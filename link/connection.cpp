@@ -15,8 +15,8 @@ namespace tavo::link {
 
 Steps noReplyReaction()
 {
-    return {step::colour(ctl::cmbComms, colours::Red), step::text(ctl::txtResp, texts::Timeout),
-            step::cue(Cue::Sound3), step::message(Icon::Critical, texts::Timeout)};
+    return {step::colour(ctl::cmbComms, colours::Red), step::text(ctl::txtResp, texts::Timeout), step::cue(Cue::Sound3),
+            step::message(Icon::Critical, texts::Timeout)};
 }
 
 Steps notHexRefusal() { return {step::message(Icon::Critical, texts::NotHex)}; }
@@ -33,12 +33,8 @@ int Connection::openAttempt(bool mayReopen)
     m_currentPort = m_display.text(ctl::cmbComms);
     OpenResult opened = m_port.open(deviceForPort(portNumber(m_currentPort), m_iniPath));
     switch (opened.error) {
-    case OpenError::None:
-        m_display.apply(step::focus(ctl::cmdRead));
-        return 0;
-    case OpenError::InvalidPort:
-        m_display.apply(step::colour(ctl::cmbComms, colours::Red));
-        return 1;
+    case OpenError::None: m_display.apply(step::focus(ctl::cmdRead)); return 0;
+    case OpenError::InvalidPort: m_display.apply(step::colour(ctl::cmbComms, colours::Red)); return 1;
     case OpenError::AlreadyOpen:
         if (mayReopen) {
             m_port.close();
@@ -49,8 +45,7 @@ int Connection::openAttempt(bool mayReopen)
         }
         opened.code = EBUSY; // still held by someone else after one reopen
         break;
-    case OpenError::Other:
-        break;
+    case OpenError::Other: break;
     }
     m_display.apply({step::message(Icon::Information, texts::ErrorCode + QString::number(opened.code)),
                      step::colour(ctl::cmbComms, colours::Yellow), step::focus(ctl::cmdRead)});
@@ -78,8 +73,8 @@ int Connection::QueryReaderVersion()
         } else {
             result = 0;
             // Reply byte 4 is the version; its two digits are shown as they are.
-            const QString version = texts::VersionPrefix + midText(ex.reply, 7, 1) + QLatin1Char('.')
-                                    + midText(ex.reply, 8, 1);
+            const QString version =
+                texts::VersionPrefix + midText(ex.reply, 7, 1) + QLatin1Char('.') + midText(ex.reply, 8, 1);
             m_display.apply({step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtResp, version)});
             WriteIniValue(m_iniPath, ini::General, ini::Port, m_display.text(ctl::cmbComms));
             m_display.apply(step::cue(Cue::Sound1));
@@ -120,8 +115,8 @@ void Connection::pickPort()
     }
     m_port.close();
     if (OpenCommPort() != 0) {
-        m_display.apply(step::message(Icon::Critical, texts::CheckPortPrefix + m_display.text(ctl::cmbComms)
-                                                          + texts::CheckPortSuffix));
+        m_display.apply(step::message(Icon::Critical,
+                                      texts::CheckPortPrefix + m_display.text(ctl::cmbComms) + texts::CheckPortSuffix));
         return;
     }
     Delay(timing::PickDelayMs);

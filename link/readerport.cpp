@@ -48,9 +48,9 @@ OpenResult ReaderPort::open(const QString &device)
         return {OpenError::InvalidPort, ENOENT};
     m_port.setPortName(device);
     const bool opened = m_port.open(QIODevice::ReadWrite);
-    const bool configured = opened && m_port.setBaudRate(BaudRate) && m_port.setDataBits(QSerialPort::Data8)
-                            && m_port.setParity(QSerialPort::NoParity) && m_port.setStopBits(QSerialPort::OneStop)
-                            && m_port.setFlowControl(QSerialPort::NoFlowControl);
+    const bool configured = opened && m_port.setBaudRate(BaudRate) && m_port.setDataBits(QSerialPort::Data8) &&
+                            m_port.setParity(QSerialPort::NoParity) && m_port.setStopBits(QSerialPort::OneStop) &&
+                            m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (configured)
         return {};
     const int code = opened ? (errno ? errno : EIO) : openErrorNumber(device, m_port.error());
@@ -59,12 +59,9 @@ OpenResult ReaderPort::open(const QString &device)
     switch (code) {
     case ENOENT:
     case ENXIO:
-    case ENODEV:
-        return {OpenError::InvalidPort, code};
-    case EBUSY:
-        return {OpenError::AlreadyOpen, code};
-    default:
-        return {OpenError::Other, code};
+    case ENODEV: return {OpenError::InvalidPort, code};
+    case EBUSY: return {OpenError::AlreadyOpen, code};
+    default: return {OpenError::Other, code};
     }
 }
 

@@ -21,7 +21,8 @@ void Delay(double ms)
         QEventLoop loop;
         // A precise timer never fires early; the loop goes round again if a
         // nested wait made it late enough to matter either way.
-        QTimer::singleShot(int(qMin<qint64>(wanted - clock.elapsed(), INT_MAX)), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        QTimer::singleShot(int(qMin<qint64>(wanted - clock.elapsed(), INT_MAX)), Qt::PreciseTimer, &loop,
+                           &QEventLoop::quit);
         loop.exec();
     }
 }
