@@ -23,7 +23,10 @@ void Delay(double ms)
         // nested wait made it late enough to matter either way.
         QTimer::singleShot(int(qMin<qint64>(wanted - clock.elapsed(), INT_MAX)), Qt::PreciseTimer, &loop,
                            &QEventLoop::quit);
-        loop.exec();
+        // A loop refuses to run once the application is quitting; waiting on
+        // would only spin, and nothing is left to wait for.
+        if (loop.exec() < 0)
+            return;
     }
 }
 

@@ -22,6 +22,22 @@ QByteArray readAll(const QString &path, bool *exists)
 // 8-bit conversion both ways.
 std::string local(const QString &s) { return s.toLocal8Bit().toStdString(); }
 
+// The spelling a name already has in the file, so that writing "port" over
+// "Port" keeps "Port" as the file's owner wrote it.
+std::string storedName(const CSimpleIniA &ini, const char *section, const std::string &name)
+{
+    CSimpleIniA::TNamesDepend names;
+    if (section)
+        ini.GetAllKeys(section, names);
+    else
+        ini.GetAllSections(names);
+    for (const auto &entry : names) {
+        if (qstricmp(entry.pItem, name.c_str()) == 0)
+            return entry.pItem;
+    }
+    return name;
+}
+
 void configure(CSimpleIniA &ini)
 {
     ini.SetUnicode(false);
@@ -57,7 +73,9 @@ void WriteIniValue(const QString &path, const QString &section, const QString &k
     configure(ini);
     if (exists && ini.LoadData(data.constData(), size_t(data.size())) < 0)
         return; // an unreadable file is left alone rather than overwritten
-    ini.SetValue(local(section).c_str(), local(key).c_str(), local(oneLine).c_str(), nullptr, true);
+    const std::string sectionName = storedName(ini, nullptr, local(section));
+    const std::string keyName = storedName(ini, sectionName.c_str(), local(key));
+    ini.SetValue(sectionName.c_str(), keyName.c_str(), local(oneLine).c_str(), nullptr, true);
 
     std::string out;
     if (ini.Save(out) < 0)
