@@ -1,0 +1,61 @@
+#include "addressing.h"
+
+#include "hextext.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tavo::transponder {
+
+namespace {
+// The pages whose address the tag knows; everything else lands on page 01.
+constexpr std::array<const char16_t *, 14> KnownPages{u"01", u"02", u"03", u"04", u"06", u"07", u"08",
+                                                      u"09", u"10", u"11", u"12", u"28", u"29", u"30"};
+
+// The tag's register after no input: 0x89EC reflected for a right-shifting register.
+constexpr quint16 CrcStart = 0x3791;
+constexpr quint16 CrcPoly = 0x8408; // 0x1021 reflected
+
+QString hexByte(int value) { return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+} // namespace
+
+QString PageAddress(QString &page, int mode)
+{
+    if (page.size() < 2)
+        page.prepend(QLatin1Char('0'));
+
+    const bool known = std::any_of(KnownPages.begin(), KnownPages.end(),
+                                   [&page](const char16_t *p) { return page == QStringView(p); });
+    if (!known)
+        return mode == 0 ? QStringLiteral("04") : mode == 1 ? QStringLiteral("05") : QStringLiteral("06");
+
+    const int lowBits = (mode >= 0 && mode <= 2) ? mode : 3;
+    return hexByte(4 * page.toInt() + lowBits);
+}
+
+QString ReverseHexBytes(const QString &hex)
+{
+    QString out;
+    out.reserve(hex.size());
+    for (qsizetype pos = hex.size() - 2; pos >= 0; pos -= 2)
+        out += hex.mid(pos, 2);
+    return out;
+}
+
+QString TagCrc(const QString &hex)
+{
+    quint16 reg = CrcStart;
+    for (char c : link::HexToBytes(hex)) {
+        quint8 byte = quint8(c);
+        for (int bit = 0; bit < 8; ++bit) {
+            const bool differs = ((byte ^ reg) & 1) != 0;
+            reg >>= 1;
+            if (differs)
+                reg ^= CrcPoly;
+            byte >>= 1;
+        }
+    }
+    return hexByte(reg) + hexByte(reg >> 8);
+}
+
+} // namespace tavo::transponder

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// Page addresses, byte order and the tag's CRC: pure functions over hex text
+// that every tag operation uses to build its request and to check the reply.
+namespace tavo::transponder {
+
+// The operation coded into the two low bits of a page's address byte.
+enum class PageMode : qint16 { Read = 0, Write = 1, Lock = 2, Select = 3 };
+
+// Address byte (4 x page + mode) as two hex digits. A page text shorter than
+// two characters gets a leading "0", also in the caller's variable. A page the
+// tag does not know falls back on page 01's addresses ("04", "05", "06", "06").
+QString PageAddress(QString &page, int mode);
+inline QString PageAddress(QString &page, PageMode mode) { return PageAddress(page, int(mode)); }
+
+// The bytes of the hex text in the opposite order; of an odd-length text the
+// first digit is dropped.
+QString ReverseHexBytes(const QString &hex);
+
+// The tag's CRC-16 over the bytes of the hex text: four hex digits, low byte
+// first, so that the CRC over bytes followed by their own CRC is "0000".
+// A character that is not an upper-case hex digit counts as 0 and a trailing
+// odd digit is left out; a request holding one is never sent anyway.
+QString TagCrc(const QString &hex);
+
+} // namespace tavo::transponder

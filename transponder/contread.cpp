@@ -1,0 +1,85 @@
+#include "contread.h"
+
+#include "addressing.h"
+#include "controls.h"
+#include "hextext.h"
+#include "linktexts.h"
+#include "tagreply.h"
+
+namespace tavo::transponder {
+
+using namespace detail;
+
+namespace {
+QString statusText(const QString &status)
+{
+    if (status == QLatin1String("00"))
+        return cycleStatus::BadLocking;
+    if (status == QLatin1String("01"))
+        return cycleStatus::BadProgramming;
+    if (status == QLatin1String("02"))
+        return cycleStatus::UnreliableLock;
+    if (status == QLatin1String("0C"))
+        return cycleStatus::PageUnlocked;
+    if (status == QLatin1String("0D"))
+        return cycleStatus::ProgrammedOk;
+    return cycleStatus::UnknownError;
+}
+
+// Password, manufacturer code and serial number (shown byte 10 first), under
+// the headings PWD, MFG CODE and SERIAL No.
+QString dataLine(const QString &reply)
+{
+    return QLatin1Char(' ') + replyByte(reply, 5) + QStringLiteral("  ") + replyByte(reply, 7) + QStringLiteral("   ") +
+           ReverseHexBytes(replyBytes(reply, 8, 10)) + texts::LineBreak;
+}
+
+Steps headings()
+{
+    return {step::show(ctl::lblPassWord),   step::show(ctl::lblManCode),   step::show(ctl::lblID),
+            step::enable(ctl::lblManCode),  step::enable(ctl::lblID),      step::enable(ctl::lblCode),
+            step::enable(ctl::lblSerialNo), step::enable(ctl::txtSerialNo)};
+}
+} // namespace
+
+Request contReadRequest()
+{
+    QString page = values::ContReadPage;
+    return {texts::ContReadTitle, link::BuildFrame(templates::ReadPlain + PageAddress(page, PageMode::Read)),
+            timing::ContReadWaitMs};
+}
+
+Cycle decodeCycle(const QString &history, const link::Exchange &ex)
+{
+    switch (ex.outcome) {
+    case link::ExchangeOutcome::NoReply:
+        return {link::texts::Timeout,
+                {step::colour(ctl::cmbComms, colours::Red), step::text(ctl::txtResp, link::texts::Timeout),
+                 step::cue(Cue::Sound3), step::message(Icon::Critical, link::texts::Timeout), step::clock()}};
+    case link::ExchangeOutcome::BadBlockCheck: return {history, {step::colour(ctl::cmbComms, colours::Yellow)}};
+    case link::ExchangeOutcome::Answered: break;
+    }
+    if (ex.reply == link::frames::NoTag) {
+        const QString noTag = texts::NoTag + texts::LineBreak;
+        return {noTag, Steps{step::text(ctl::txtResp, noTag)} + hideHeadings() +
+                           Steps{step::colour(ctl::cmbComms, colours::Green)}};
+    }
+    if (!tagCrcGood(ex.reply))
+        return {history, {}};
+
+    Cycle cycle{history, {step::colour(ctl::cmbComms, colours::Green)}};
+    const QString status = replyByte(ex.reply, 11);
+    if (status == values::CycleDataStatus) {
+        cycle.history.prepend(dataLine(ex.reply));
+        cycle.steps << step::cue(Cue::Sound1);
+    } else {
+        // A status line replaces the history; no line break follows it.
+        cycle.history = QLatin1Char(' ') + statusText(status);
+    }
+    // The oldest line may be cut in the middle.
+    cycle.history.truncate(timing::HistoryLimit);
+    cycle.steps << step::text(ctl::txtResp, cycle.history) << headings() << step::clock();
+    return cycle;
+}
+
+} // namespace tavo::transponder

@@ -1,0 +1,85 @@
+#include "lockpage.h"
+
+#include "addressing.h"
+#include "controls.h"
+#include "hextext.h"
+#include "linktexts.h"
+#include "tagreply.h"
+
+namespace tavo::transponder {
+
+using namespace detail;
+
+namespace {
+bool isLongPage(const QString &page) { return page == QLatin1String("11") || page == QLatin1String("12"); }
+
+// One table for every page. Pages 11 and 12 need no texts of their own: their
+// lock address is their base + 2 (2E, 32), which this table already calls
+// "  Page Locked".
+QString statusText(int status, int a0)
+{
+    if (status == 0)
+        return lockStatus::NotExecuted;
+    if (status == 2)
+        return lockStatus::LockingUnreliable;
+    if (status == a0)
+        return lockStatus::Unlocked;
+    if (status == a0 + 2)
+        return lockStatus::Locked;
+    return lockStatus::UnknownError;
+}
+} // namespace
+
+Plan planLockPage(const Panel &p)
+{
+    Plan plan;
+    plan.before = {step::hide(ctl::lblPassWord)};
+    plan.page = padPage(p.lockPage);
+    plan.address = PageAddress(plan.page, PageMode::Lock);
+
+    if (isLongPage(plan.page))
+        return requested(plan, texts::LockTitle, templates::LockLong + withCrc(plan.address + templates::ZeroBlock));
+
+    if (p.select && p.pwd != values::NoPassword) {
+        if (!isPasswordText(p.pwd))
+            return refused(plan, Icon::Information, texts::PwdRequired);
+        return requested(plan, texts::LockTitle, templates::LockPwd + withCrc(plan.address + p.pwd));
+    }
+    if (!p.select && p.pwd == values::NoPassword)
+        return requested(plan, texts::LockTitle, templates::LockPlain + withCrc(plan.address));
+    return refused(plan, Icon::Information, texts::SelectMismatchLock);
+}
+
+Steps decodeLockPage(const Plan &plan, const Panel &now, const link::Exchange &ex)
+{
+    switch (ex.outcome) {
+    case link::ExchangeOutcome::NoReply: return noReplySteps();
+    case link::ExchangeOutcome::BadBlockCheck:
+        return {step::text(ctl::txtResp, texts::NoTagLrc), step::colour(ctl::cmbComms, colours::Yellow),
+                step::cue(Cue::Sound4)};
+    case link::ExchangeOutcome::Answered: break;
+    }
+    if (ex.reply == link::frames::NoTag)
+        return Steps{step::text(ctl::txtResp, texts::NoTag)} + hideHeadings();
+    if (!tagCrcGood(ex.reply))
+        return {step::text(ctl::txtResp, texts::NoTagCrc), step::cue(Cue::Sound4)};
+
+    QString page = plan.page;
+    const QString status = statusText(statusByte(ex.reply), addressValue(PageAddress(page, PageMode::Read)));
+    Steps steps{step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green)};
+
+    static const QStringList otherPages{QStringLiteral("02"), QStringLiteral("08"), QStringLiteral("09"),
+                                        QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")};
+    const QString &shownPage = now.lockPage;
+    if (shownPage == QLatin1String("01"))
+        steps << step::hide(ctl::lblPWD) << step::text(ctl::txtPWD, replyByte(ex.reply, 5));
+    else if (otherPages.contains(shownPage))
+        steps << step::hide(ctl::lblPWD);
+    if (shownPage == QLatin1String("01") || otherPages.contains(shownPage))
+        steps << step::show(ctl::lblPageData) << step::hide(ctl::lblManCode) << step::hide(ctl::lblID);
+
+    steps << step::text(ctl::txtResp, QLatin1Char(' ') + shownPage + status) << step::clock();
+    return steps;
+}
+
+} // namespace tavo::transponder

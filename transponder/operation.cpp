@@ -1,0 +1,87 @@
+#include "operation.h"
+
+#include "addressing.h"
+#include "connection.h"
+#include "controls.h"
+#include "hextext.h"
+#include "tagreply.h"
+
+namespace tavo::transponder {
+
+Panel Panel::from(const Display &d)
+{
+    Panel p;
+    p.readPage = d.text(ctl::cmbReadPage);
+    p.writePage = d.text(ctl::cmbWritePage);
+    p.lockPage = d.text(ctl::cmbLockPage);
+    p.pwd = d.text(ctl::txtPWD);
+    p.data2 = d.text(ctl::txtData2);
+    p.data10 = d.text(ctl::txtData10);
+    p.select = d.isTicked(ctl::chkSelect);
+    return p;
+}
+
+namespace detail {
+
+namespace {
+constexpr int TagFirstByte = 5;
+constexpr int TagCrcLastByte = 13;
+constexpr int StatusByte = 11;
+} // namespace
+
+bool isPasswordText(const QString &pwd) { return pwd.size() == 2 && link::isHexText(pwd); }
+
+QString padPage(const QString &page) { return page.size() == 1 ? QLatin1Char('0') + page : page; }
+
+QString withCrc(const QString &hex) { return hex + TagCrc(hex); }
+
+QString replyBytes(const QString &reply, int first, int last)
+{
+    const QString bytes = link::hexBytes(reply, first, last);
+    return bytes.size() == 2 * (last - first + 1) ? bytes : QString();
+}
+
+QString replyByte(const QString &reply, int n) { return replyBytes(reply, n, n); }
+
+bool tagCrcGood(const QString &reply)
+{
+    const QString answer = replyBytes(reply, TagFirstByte, TagCrcLastByte);
+    return !answer.isEmpty() && TagCrc(answer) == values::GoodCrc;
+}
+
+int statusByte(const QString &reply)
+{
+    bool ok = false;
+    const int value = replyByte(reply, StatusByte).toInt(&ok, 16);
+    return ok ? value : -1;
+}
+
+int addressValue(const QString &address)
+{
+    bool ok = false;
+    const int value = address.toInt(&ok, 16);
+    return ok ? value : 0;
+}
+
+Plan refused(Plan plan, Icon icon, const QString &message)
+{
+    plan.request.reset();
+    plan.refusal = {step::message(icon, message)};
+    return plan;
+}
+
+Plan requested(Plan plan, const QString &title, const QString &payload)
+{
+    plan.request = Request{title + plan.page + texts::TitleEnd, link::BuildFrame(payload), timing::OperationWaitMs};
+    return plan;
+}
+
+Steps hideHeadings()
+{
+    return {step::hide(ctl::lblPWD), step::hide(ctl::lblPageData), step::hide(ctl::lblManCode), step::hide(ctl::lblID)};
+}
+
+Steps noReplySteps() { return link::noReplyReaction() << step::clock(); }
+
+} // namespace detail
+} // namespace tavo::transponder

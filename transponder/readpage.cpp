@@ -1,0 +1,185 @@
+#include "readpage.h"
+
+#include "addressing.h"
+#include "controls.h"
+#include "hextext.h"
+#include "linktexts.h"
+#include "tagreply.h"
+
+namespace tavo::transponder {
+
+using namespace detail;
+
+namespace {
+// The base of pages 11 and 12 read without SELECT: their mode-3 address.
+constexpr int Page11LongBase = 0x2F;
+constexpr int Page12LongBase = 0x33;
+
+bool isShortPage(const QString &page)
+{
+    static const QStringList pages{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"),
+                                   QStringLiteral("08"), QStringLiteral("09"), QStringLiteral("10")};
+    return pages.contains(page);
+}
+
+bool isLongPage(const QString &page) { return page == QLatin1String("11") || page == QLatin1String("12"); }
+
+QString statusText(int status, int base)
+{
+    if (base == Page11LongBase || base == Page12LongBase) {
+        if (status == 0x2C || status == 0x30)
+            return readStatus::LongUnlocked;
+        if (status == 0x2E || status == 0x32)
+            return readStatus::LongLocked;
+        return readStatus::LongUnknownError;
+    }
+    if (status == 1)
+        return readStatus::UnreliableProgramming;
+    if (status == 2)
+        return readStatus::UnreliablyLocked;
+    if (status == base)
+        return readStatus::Unlocked;
+    if (status == base + 1)
+        return readStatus::ProgrammingOk;
+    if (status == base + 2)
+        return readStatus::Locked;
+    return readStatus::UnknownError;
+}
+
+// The password box follows SELECT: white while the password is sent.
+Step passwordBackground(bool select) { return step::colour(ctl::txtPWD, select ? colours::White : colours::LightGrey); }
+
+// Fields and headings for the page shown, and the response line.
+struct Shown {
+    QString line;
+    Steps steps;
+};
+
+Shown showPage01(const QString &page, const QString &reply)
+{
+    const QString pwd = replyByte(reply, 5);
+    Shown s{page + QLatin1Char(' ') + pwd, {step::text(ctl::txtPWD, pwd)}};
+    if (pwd != values::NoPassword)
+        s.steps << step::enable(ctl::lblADR);
+    s.steps << step::disable(ctl::txtPWD) << step::colour(ctl::txtPWD, colours::LightGrey)
+            << step::disable(ctl::lblSelect) << step::untick(ctl::chkSelect) << step::enable(ctl::chkSelect)
+            << step::enable(ctl::lblPWD) << step::show(ctl::lblPWD) << step::show(ctl::lblRPage)
+            << step::hide(ctl::lblPageData) << step::hide(ctl::lblManCode) << step::hide(ctl::lblID)
+            << step::hide(ctl::lblSerialNo) << step::hide(ctl::lblData);
+    return s;
+}
+
+Shown showPage02(const QString &page, const QString &reply, bool select)
+{
+    const QString data = replyByte(reply, 6);
+    return {page + QStringLiteral("   ") + data,
+            {step::text(ctl::txtData2, data), step::colour(ctl::txtData2, colours::White), step::enable(ctl::txtData2),
+             passwordBackground(select), step::show(ctl::lblPageData), step::show(ctl::lblRPage),
+             step::hide(ctl::lblPWD), step::hide(ctl::lblManCode), step::hide(ctl::lblID), step::hide(ctl::lblSerialNo),
+             step::enable(ctl::lblData)}};
+}
+
+Shown showPage03(const QString &page, const QString &reply, bool select)
+{
+    const QString code = replyByte(reply, 7);
+    const QString serial = ReverseHexBytes(replyBytes(reply, 8, 10));
+    Shown s{page + QStringLiteral("  ") + code + QStringLiteral("  ") + serial,
+            {step::text(ctl::txtCode, code), step::text(ctl::txtSerialNo, serial),
+             step::colour(ctl::txtCode, colours::White), step::enable(ctl::txtCode),
+             step::colour(ctl::txtSerialNo, colours::White), step::enable(ctl::txtSerialNo)}};
+    s.steps << passwordBackground(select) << (select ? step::enable(ctl::txtPWD) : step::disable(ctl::txtPWD));
+    for (const QString &label : {ctl::lblManCode, ctl::lblID, ctl::lblSerialNo})
+        s.steps << step::show(label) << step::enable(label);
+    s.steps << step::enable(ctl::lblCode) << step::show(ctl::lblRPage) << step::hide(ctl::lblPWD)
+            << step::hide(ctl::lblPageData);
+    return s;
+}
+
+// Pages 08 to 12, and any page the tag does not know, show five data bytes.
+Shown showDataPage(const QString &page, const QString &reply, bool select)
+{
+    const QString data = ReverseHexBytes(replyBytes(reply, 6, 10));
+    Shown s{page + QStringLiteral("  ") + data, {}};
+    const bool dataPage = page == QLatin1String("08") || page == QLatin1String("09") || page == QLatin1String("10");
+    if (dataPage || isLongPage(page)) {
+        s.steps << step::text(ctl::txtData10, data) << step::colour(ctl::txtData10, colours::White)
+                << step::enable(ctl::txtData10);
+        if (dataPage)
+            s.steps << passwordBackground(select);
+        s.steps << step::show(ctl::lblPageData) << step::hide(ctl::lblPWD) << step::hide(ctl::lblManCode)
+                << step::hide(ctl::lblID) << step::enable(ctl::lblData);
+    } else {
+        s.steps << passwordBackground(select) << step::show(ctl::lblPageData) << step::show(ctl::lblRPage)
+                << step::show(ctl::lblPWD) << step::hide(ctl::lblManCode) << step::hide(ctl::lblID)
+                << step::hide(ctl::lblSerialNo);
+    }
+    return s;
+}
+
+Shown showPage(const QString &page, const QString &reply, bool select)
+{
+    if (page == QLatin1String("01"))
+        return showPage01(page, reply);
+    if (page == QLatin1String("02"))
+        return showPage02(page, reply, select);
+    if (page == QLatin1String("03"))
+        return showPage03(page, reply, select);
+    return showDataPage(page, reply, select);
+}
+} // namespace
+
+Plan planReadPage(const Panel &p)
+{
+    Plan plan;
+    plan.before = {step::hide(ctl::lblPassWord)};
+    plan.page = padPage(p.readPage);
+
+    QString payload;
+    if (isShortPage(plan.page) && p.select) {
+        // The check sits where the password goes into the frame, whose length
+        // byte counts exactly one password byte.
+        if (!isPasswordText(p.pwd))
+            return refused(plan, Icon::Information, texts::ValidPwdRequired);
+        plan.address = PageAddress(plan.page, PageMode::Select);
+        payload = templates::ReadSelect + withCrc(plan.address + p.pwd);
+    } else if (isLongPage(plan.page)) {
+        plan.address = PageAddress(plan.page, PageMode::Select);
+        payload = templates::ReadLong + withCrc(plan.address + templates::ZeroBlock);
+    } else {
+        // An unknown or empty page reads page 01's address, and is logged as
+        // the page text the address lookup padded.
+        plan.address = PageAddress(plan.page, PageMode::Read);
+        payload = templates::ReadPlain + plan.address;
+    }
+    return requested(plan, texts::ReadTitle, payload);
+}
+
+Steps decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange &ex)
+{
+    switch (ex.outcome) {
+    case link::ExchangeOutcome::NoReply: return noReplySteps();
+    case link::ExchangeOutcome::BadBlockCheck:
+        return {step::text(ctl::txtResp, texts::ReadNoTag), step::colour(ctl::cmbComms, colours::Yellow),
+                step::cue(Cue::Sound4)};
+    case link::ExchangeOutcome::Answered: break;
+    }
+    if (ex.reply == link::frames::NoTag)
+        return Steps{step::text(ctl::txtResp, texts::ReadNoTag), step::colour(ctl::cmbComms, colours::Green),
+                     step::cue(Cue::Sound4)} +
+               hideHeadings();
+    if (!tagCrcGood(ex.reply))
+        return {step::text(ctl::txtResp, texts::ReadNoTag), step::cue(Cue::Sound4)};
+
+    // SELECT reads use the mode-3 address; taking 3 off brings the base back
+    // to the page's own address, judged by the box as it is now.
+    const int base = addressValue(plan.address) - (now.select ? 3 : 0);
+    const QString status = statusText(statusByte(ex.reply), base);
+
+    const Shown shown = showPage(now.readPage, ex.reply, now.select);
+    Steps steps{step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green)};
+    steps << shown.steps;
+    steps << step::text(ctl::txtResp, QLatin1Char(' ') + shown.line + status) << step::clock();
+    return steps;
+}
+
+} // namespace tavo::transponder

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "display.h"
+#include "operation.h"
+
+#include <QString>
+
+// Pieces the operations share while planning and decoding; not for the runner.
+namespace tavo::transponder::detail {
+
+// Exactly two upper-case hex digits: the only password a request may carry,
+// since every template's length byte counts one password byte.
+bool isPasswordText(const QString &pwd);
+// A page text of exactly one character gets its leading "0".
+QString padPage(const QString &page);
+// The hex text followed by its own tag CRC.
+QString withCrc(const QString &hex);
+// Reply byte n (numbered from 1) as two hex digits; empty when the reply is shorter.
+QString replyByte(const QString &reply, int n);
+// Reply bytes first..last, empty when the reply is shorter.
+QString replyBytes(const QString &reply, int first, int last);
+// Bytes 5 to 13 (the tag's answer and its CRC) are all there and check out.
+// A reply too short to hold them cannot carry a tag answer.
+bool tagCrcGood(const QString &reply);
+// The status byte, reply byte 11, as a number; -1 when it is missing.
+int statusByte(const QString &reply);
+// A two-digit address as a number (0 when it is not one).
+int addressValue(const QString &address);
+
+Plan refused(Plan plan, Icon icon, const QString &message);
+Plan requested(Plan plan, const QString &title, const QString &payload);
+
+// The headings that go when the reader reports that no tag answered.
+Steps hideHeadings();
+// NoReply should never reach a decoder, but if it does it gets the same
+// reaction the runner gives it.
+Steps noReplySteps();
+
+} // namespace tavo::transponder::detail

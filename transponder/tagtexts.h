@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QString>
+
+// What the tag operations show the operator, the request templates they fill
+// in, and how long they wait. Tests compare against these same names.
+namespace tavo::transponder {
+
+namespace texts {
+// Log titles: title + padded page + TitleEnd.
+inline const QString ReadTitle = QStringLiteral("Read Page ");
+inline const QString WriteTitle = QStringLiteral("Write Page ");
+inline const QString LockTitle = QStringLiteral("Lock Page ");
+inline const QString TitleEnd = QStringLiteral(" Command");
+inline const QString ContReadTitle = QStringLiteral("Continuous Read page 3");
+
+// Refusals, shown before anything is sent.
+inline const QString ValidPwdRequired = QStringLiteral("Valid PWD required");
+inline const QString PwdRequiredPage1 =
+    QStringLiteral("2-Character 'PWD' value required\r\n      (Please read Page 1)");
+inline const QString PwdRequired = QStringLiteral("2-character 'PWD' value required\r\n      (Please read Page 1)");
+inline const QString DataRequiredPage1 = QStringLiteral("'Data' value required!");
+inline const QString DataRequired2 = QStringLiteral("2-character 'Data' value required!");
+inline const QString DataRequired10 = QStringLiteral("10-character 'Data' value required!");
+inline const QString SelectMismatchWrite =
+    QStringLiteral("Select is used when 'PWD' <> FF\r\nTo get the PWD, read Page 1");
+inline const QString SelectMismatchLock = QStringLiteral("Select is used when 'PWD' <> FF\r\nTo get PWD, read Page 1");
+inline const QString PageNotWritable = QStringLiteral("Only pages 01, 02 and 08 to 12 can be written");
+
+// Replies that carry no tag answer.
+inline const QString ReadNoTag = QStringLiteral(" > No Tag Found");
+inline const QString NoTagLrc = QStringLiteral(" > No Tag Found (LRC)");
+inline const QString NoTagCrc = QStringLiteral(" > No Tag Found (CRC)");
+inline const QString NoTag = QStringLiteral(" No Tag Found");
+inline const QString LineBreak = QStringLiteral("\r\n");
+} // namespace texts
+
+// Status texts of a read, judged against the base address.
+namespace readStatus {
+inline const QString UnreliableProgramming = QStringLiteral("   Unreliable Programming");
+inline const QString UnreliablyLocked = QStringLiteral("   Page unreliably locked");
+inline const QString Unlocked = QStringLiteral("   Unlocked");
+inline const QString ProgrammingOk = QStringLiteral(" Programming OK");
+inline const QString Locked = QStringLiteral("   Locked page");
+inline const QString UnknownError = QStringLiteral("   Unknown Error");
+// Pages 11 and 12 read without SELECT.
+inline const QString LongUnlocked = QStringLiteral(" Page unlocked");
+inline const QString LongLocked = QStringLiteral(" Page Locked");
+inline const QString LongUnknownError = QStringLiteral(" Unknown Error");
+} // namespace readStatus
+
+namespace writeStatus {
+inline const QString UnreliableProgramming = QStringLiteral("  Unreliable Programming");
+inline const QString UnreliablyLocked = QStringLiteral("  Page unreliably locked");
+inline const QString Unlocked = QStringLiteral("  Unlocked");
+inline const QString ProgrammedOk = QStringLiteral(" Programmed OK");
+inline const QString Locked = QStringLiteral("  Locked page");
+inline const QString UnknownError = QStringLiteral("  Unknown Error");
+} // namespace writeStatus
+
+namespace lockStatus {
+inline const QString NotExecuted = QStringLiteral("  Lock command not executed");
+inline const QString LockingUnreliable = QStringLiteral("  Page Locking unreliable");
+inline const QString Unlocked = QStringLiteral("  Page Unlocked");
+inline const QString Locked = QStringLiteral("  Page Locked");
+inline const QString UnknownError = QStringLiteral("  Unknown Error");
+} // namespace lockStatus
+
+// Status texts of a continuous-read cycle whose status byte is not "0E".
+namespace cycleStatus {
+inline const QString BadLocking = QStringLiteral(" Bad locking");
+inline const QString BadProgramming = QStringLiteral(" Bad Programming");
+inline const QString UnreliableLock = QStringLiteral(" Unreliable Lock");
+inline const QString PageUnlocked = QStringLiteral(" Page Unlocked");
+inline const QString ProgrammedOk = QStringLiteral(" Programmed OK");
+inline const QString UnknownError = QStringLiteral("   Unknown Error");
+} // namespace cycleStatus
+
+// Payload templates: length byte, fixed bytes, and a last byte that counts
+// the bytes the operation appends.
+namespace templates {
+inline const QString ReadPlain = QStringLiteral("0DC80132AA004A01E001080201");
+inline const QString ReadSelect = QStringLiteral("10C80132AA004A01E001080204");
+inline const QString ReadLong = QStringLiteral("18E801320FAA004A01E00108020B");
+inline const QString WriteOne = QStringLiteral("11E801320FAA004A01E001080204");
+inline const QString WriteOnePwd = QStringLiteral("12E801320FAA004A01E001080205");
+inline const QString WriteFive = QStringLiteral("15E801320FAA004A01E001080208");
+inline const QString WriteFivePwd = QStringLiteral("16E801320FAA004A01E001080209");
+inline const QString WriteLong = QStringLiteral("1DE801321EAA004A01E001080210");
+inline const QString LockLong = QStringLiteral("18E801320FAA004A01E00108020B");
+inline const QString LockPwd = QStringLiteral("0868320F04");
+inline const QString LockPlain = QStringLiteral("0768320F03");
+// Pages 11 and 12 take eight zero bytes behind their address.
+inline const QString ZeroBlock = QStringLiteral("0000000000000000");
+} // namespace templates
+
+namespace values {
+inline const QString NoPassword = QStringLiteral("FF");     // the tag has no password
+inline const QString UnknownPassword = QStringLiteral(" "); // the password box's first text
+inline const QString GoodCrc = QStringLiteral("0000");
+inline const QString ContReadPage = QStringLiteral("03");
+inline const QString CycleDataStatus = QStringLiteral("0E"); // page 3 read with data
+} // namespace values
+
+namespace timing {
+inline constexpr int OperationWaitMs = 500;
+inline constexpr int ContReadWaitMs = 200;
+// The continuous read waits this much more before it reports a timeout.
+inline constexpr int ContReadTimeoutPauseMs = 500;
+inline constexpr int HistoryLimit = 1000; // characters kept in the continuous-read history
+} // namespace timing
+
+} // namespace tavo::transponder

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "operation.h"
+
+namespace tavo::transponder {
+
+// Write one page: one data byte for pages 01 and 02, five for pages 08 to 12,
+// with the password where the tag has one. Page 01 sets the tag's password.
+Plan planWritePage(const Panel &p);
+// The outcome of the write's reply; the tag answers with the page as it now
+// stands, so no read-back is needed. The page box is read again from `now`.
+Steps decodeWritePage(const Plan &plan, const Panel &now, const link::Exchange &ex);
+
+} // namespace tavo::transponder
