@@ -1,0 +1,228 @@
+// pellix-sim: a virtual Pellix reader with one tag, served on a
+// pseudo-terminal so the console can be run and tried without the hardware.
+
+#include "virtualreader.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int UsageError = 2;
+constexpr int StartError = 1;
+constexpr int MaxDelayMs = 60000;
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int signal)
+{
+    const char byte = char(signal);
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[0], &byte, 1);
+}
+
+void say(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void complain(const QString &text)
+{
+    std::fputs(("pellix-sim: " + text + '\n').toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+std::optional<quint8> hexByte(const QString &text)
+{
+    bool ok = false;
+    const uint value = text.toUInt(&ok, 16);
+    if (text.size() != 2 || !ok)
+        return std::nullopt;
+    return quint8(value);
+}
+
+std::optional<int> pageNumber(const QString &text)
+{
+    bool ok = false;
+    const int page = text.toInt(&ok, 10);
+    if (text.isEmpty() || text.size() > 2 || !ok || !tavo::sim::ReaderModel::hasPage(page))
+        return std::nullopt;
+    return page;
+}
+
+QString hexText(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex().toUpper()); }
+
+// The starting state from the options; an error text when one is wrong.
+QString applyOptions(const QCommandLineParser &parser, tavo::sim::VirtualReader &reader)
+{
+    tavo::sim::ReaderModel &model = reader.model();
+    for (const QString &spec : parser.values(QStringLiteral("page"))) {
+        const qsizetype eq = spec.indexOf(QLatin1Char('='));
+        const std::optional<int> page = pageNumber(spec.left(eq));
+        if (eq < 0 || !page)
+            return QStringLiteral("--page %1: give NN=HEX with NN one of 01 02 03 08 09 10 11 12").arg(spec);
+        if (!model.setPageText(*page, spec.mid(eq + 1)))
+            return QStringLiteral("--page %1: page %2 takes %3 hex digits")
+                .arg(spec)
+                .arg(*page, 2, 10, QLatin1Char('0'))
+                .arg(2 * tavo::sim::ReaderModel::pageSize(*page));
+    }
+    for (const QString &text : parser.values(QStringLiteral("locked"))) {
+        const std::optional<int> page = pageNumber(text);
+        if (!page)
+            return QStringLiteral("--locked %1: not a page of the tag (01 02 03 08 09 10 11 12)").arg(text);
+        model.setLocked(*page, true);
+    }
+    if (parser.isSet(QStringLiteral("password"))) {
+        const std::optional<quint8> password = hexByte(parser.value(QStringLiteral("password")));
+        if (!password)
+            return QStringLiteral("--password takes two hex digits");
+        model.setPassword(*password);
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        const std::optional<quint8> version = hexByte(parser.value(QStringLiteral("version")));
+        if (!version)
+            return QStringLiteral("--version takes two hex digits");
+        model.setVersion(*version);
+    }
+    if (parser.isSet(QStringLiteral("reply-delay"))) {
+        bool ok = false;
+        const int ms = parser.value(QStringLiteral("reply-delay")).toInt(&ok);
+        if (!ok || ms < 0 || ms > MaxDelayMs)
+            return QStringLiteral("--reply-delay takes milliseconds from 0 to %1").arg(MaxDelayMs);
+        reader.setReplyDelay(ms);
+    }
+    model.setTagPresent(!parser.isSet(QStringLiteral("no-tag")));
+    return {};
+}
+
+bool watchSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+    // A closed stdout must not kill us before the link is removed.
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pellix-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Virtual Pellix reader with one tag, on a pseudo-terminal.\n\n") +
+        tavo::sim::VirtualReader::helpText().prepend(QStringLiteral("Commands on standard input:\n")));
+    parser.addHelpOption();
+    parser.addOptions({
+        {QStringLiteral("link"), QStringLiteral("Make a symbolic link to the reader's line at PATH (required)."),
+         QStringLiteral("PATH")},
+        {QStringLiteral("version"), QStringLiteral("Reader version byte (default 14)."), QStringLiteral("HH")},
+        {QStringLiteral("password"), QStringLiteral("Tag password, FF for none (default FF)."), QStringLiteral("HH")},
+        {QStringLiteral("page"), QStringLiteral("Starting contents of a page, as the console shows them (repeatable)."),
+         QStringLiteral("NN=HEX")},
+        {QStringLiteral("locked"), QStringLiteral("Start with the page locked (repeatable; page 03 always is)."),
+         QStringLiteral("NN")},
+        {QStringLiteral("no-tag"), QStringLiteral("Start with no tag in the field.")},
+        {QStringLiteral("reply-delay"),
+         QStringLiteral("Milliseconds between a request and its reply (default %1).")
+             .arg(tavo::sim::VirtualReader::DefaultReplyDelayMs),
+         QStringLiteral("MS")},
+        {QStringLiteral("verbose"), QStringLiteral("Print every request (>) and reply (<) as hex.")},
+    });
+    if (!parser.parse(QCoreApplication::arguments())) {
+        complain(parser.errorText());
+        return UsageError;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        say(parser.helpText().trimmed());
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        complain(QStringLiteral("unexpected argument ") + parser.positionalArguments().first());
+        return UsageError;
+    }
+    const QString linkPath = parser.value(QStringLiteral("link"));
+    if (linkPath.isEmpty()) {
+        complain(QStringLiteral("--link PATH is required (try --help)"));
+        return UsageError;
+    }
+
+    tavo::sim::VirtualReader reader;
+    if (const QString error = applyOptions(parser, reader); !error.isEmpty()) {
+        complain(error);
+        return UsageError;
+    }
+    if (!watchSignals()) {
+        complain(QStringLiteral("cannot watch for signals"));
+        return StartError;
+    }
+    if (!reader.start(linkPath)) {
+        complain(reader.errorString());
+        return StartError;
+    }
+    QObject::connect(&reader, &tavo::sim::VirtualReader::quitRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+    if (parser.isSet(QStringLiteral("verbose"))) {
+        QObject::connect(&reader, &tavo::sim::VirtualReader::requestReceived,
+                         [](const QByteArray &frame) { say(QStringLiteral("> ") + hexText(frame)); });
+        QObject::connect(&reader, &tavo::sim::VirtualReader::replySent,
+                         [](const QByteArray &bytes) { say(QStringLiteral("< ") + hexText(bytes)); });
+    }
+
+    QSocketNotifier signalNotifier(signalPipe[1], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&app] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe[1], &byte, 1);
+        app.quit();
+    });
+
+    // Commands come line by line; at the end of input (stdin at /dev/null
+    // when started in the background) the reader simply keeps serving.
+    QByteArray pendingInput;
+    std::optional<QSocketNotifier> input;
+    if (::fcntl(STDIN_FILENO, F_GETFD) != -1) {
+        input.emplace(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(&*input, &QSocketNotifier::activated, &app, [&] {
+            char buffer[512];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                    input->setEnabled(false);
+                return;
+            }
+            pendingInput.append(buffer, n);
+            qsizetype end;
+            while ((end = pendingInput.indexOf('\n')) >= 0) {
+                const QString line = QString::fromLocal8Bit(pendingInput.left(end));
+                pendingInput.remove(0, end + 1);
+                say(reader.command(line));
+            }
+        });
+    }
+
+    say(QStringLiteral("pellix-sim listening: %1 -> %2").arg(reader.linkPath(), reader.slavePath()));
+    const int status = app.exec();
+    reader.stop();
+    return status;
+}

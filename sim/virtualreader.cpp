@@ -1,0 +1,286 @@
+#include "virtualreader.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace tavo::sim {
+
+namespace {
+constexpr int RetryAfterHangupMs = 50;
+
+QString systemError(const QString &what)
+{
+    return what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+void closeFd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+} // namespace
+
+VirtualReader::VirtualReader(QObject *parent) : VirtualReader(ReaderModel::Options{}, parent) {}
+
+VirtualReader::VirtualReader(const ReaderModel::Options &options, QObject *parent) : QObject(parent), m_model(options)
+{
+    m_clock.start();
+    m_partialTimer.setSingleShot(true);
+    m_partialTimer.setInterval(PartialFrameTimeoutMs);
+    connect(&m_partialTimer, &QTimer::timeout, this, &VirtualReader::onPartialTimeout);
+    m_replyTimer.setSingleShot(true);
+    m_replyTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_replyTimer, &QTimer::timeout, this, &VirtualReader::sendDueReplies);
+}
+
+VirtualReader::~VirtualReader() { stop(); }
+
+bool VirtualReader::start(const QString &linkPath)
+{
+    if (isRunning()) {
+        m_error = QStringLiteral("the virtual reader is already running on ") + m_slavePath;
+        return false;
+    }
+    m_error.clear();
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master < 0) {
+        m_error = systemError(QStringLiteral("cannot open a pseudo-terminal"));
+        return false;
+    }
+    char name[256] = {};
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+        m_error = systemError(QStringLiteral("cannot prepare the pseudo-terminal"));
+        closeFd(master);
+        return false;
+    }
+    // Holding a slave descriptor of our own keeps the line up while the
+    // console closes and reopens its port: with no slave open the master
+    // reports a hang-up on every read.
+    int slave = ::open(name, O_RDWR | O_NOCTTY);
+    termios tio{};
+    if (slave < 0 || ::tcgetattr(slave, &tio) != 0) {
+        m_error = systemError(QStringLiteral("cannot open ") + QString::fromLocal8Bit(name));
+        closeFd(slave);
+        closeFd(master);
+        return false;
+    }
+    ::cfmakeraw(&tio);
+    ::tcsetattr(slave, TCSANOW, &tio);
+
+    m_master = master;
+    m_heldSlave = slave;
+    m_slavePath = QString::fromLocal8Bit(name);
+    if (!linkPath.isEmpty() && !makeLink(linkPath)) {
+        const QString error = m_error;
+        stop();
+        m_error = error;
+        return false;
+    }
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &VirtualReader::onReadable);
+    return true;
+}
+
+void VirtualReader::stop()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    m_partialTimer.stop();
+    m_replyTimer.stop();
+    m_pending.clear();
+    m_splitter.reset();
+    removeLink();
+    closeFd(m_heldSlave);
+    closeFd(m_master);
+    m_slavePath.clear();
+}
+
+bool VirtualReader::makeLink(const QString &linkPath)
+{
+    const QFileInfo existing(linkPath);
+    if (existing.isSymLink()) {
+        if (!QFile::remove(linkPath)) {
+            m_error = QStringLiteral("cannot replace the link ") + linkPath;
+            return false;
+        }
+    } else if (existing.exists()) {
+        m_error = linkPath + QStringLiteral(" exists and is not a symbolic link; not replaced");
+        return false;
+    }
+    if (::symlink(m_slavePath.toLocal8Bit().constData(), linkPath.toLocal8Bit().constData()) != 0) {
+        m_error = systemError(QStringLiteral("cannot make the link ") + linkPath);
+        return false;
+    }
+    m_linkPath = linkPath;
+    return true;
+}
+
+void VirtualReader::removeLink()
+{
+    if (m_linkPath.isEmpty())
+        return;
+    // Someone may have pointed the path elsewhere since; leave that alone.
+    const QFileInfo link(m_linkPath);
+    if (link.isSymLink() && link.symLinkTarget() == QFileInfo(m_slavePath).absoluteFilePath())
+        QFile::remove(m_linkPath);
+    m_linkPath.clear();
+}
+
+void VirtualReader::onReadable()
+{
+    QByteArray received;
+    char buffer[512];
+    for (;;) {
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n > 0) {
+            received.append(buffer, n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        // A hang-up (no slave open): never spin on it, look again shortly.
+        m_notifier->setEnabled(false);
+        QTimer::singleShot(RetryAfterHangupMs, this, [this] {
+            if (m_notifier)
+                m_notifier->setEnabled(true);
+        });
+        break;
+    }
+    if (received.isEmpty())
+        return;
+    const QList<QByteArray> frames = m_splitter.feed(received);
+    for (const QByteArray &frame : frames)
+        handleFrame(frame);
+    if (m_splitter.hasPartial())
+        m_partialTimer.start();
+    else
+        m_partialTimer.stop();
+}
+
+void VirtualReader::onPartialTimeout() { m_splitter.reset(); }
+
+void VirtualReader::handleFrame(const QByteArray &frame)
+{
+    m_requests.append(frame);
+    m_requestTimes.append(m_clock.elapsed());
+    emit requestReceived(frame);
+    const QByteArray reply = faultedReply(m_model.respond(frame), m_fault);
+    if (reply.isEmpty())
+        return;
+    const int delay = m_fault == Fault::Late ? m_lateDelayMs : m_replyDelayMs;
+    const PendingReply pending{m_clock.elapsed() + delay, reply};
+    const auto at = std::upper_bound(m_pending.begin(), m_pending.end(), pending.due,
+                                     [](qint64 due, const PendingReply &p) { return due < p.due; });
+    m_pending.insert(at, pending);
+    scheduleReplies();
+}
+
+void VirtualReader::sendDueReplies()
+{
+    const qint64 now = m_clock.elapsed();
+    while (!m_pending.isEmpty() && m_pending.first().due <= now) {
+        const QByteArray bytes = m_pending.takeFirst().bytes;
+        writeToLine(bytes);
+        emit replySent(bytes);
+    }
+    scheduleReplies();
+}
+
+void VirtualReader::scheduleReplies()
+{
+    if (m_pending.isEmpty()) {
+        m_replyTimer.stop();
+        return;
+    }
+    m_replyTimer.start(int(qMax<qint64>(0, m_pending.first().due - m_clock.elapsed())));
+}
+
+void VirtualReader::sendRaw(const QByteArray &bytes) { writeToLine(bytes); }
+
+void VirtualReader::writeToLine(const QByteArray &bytes)
+{
+    if (!isRunning())
+        return;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break; // the line's buffer is full: nobody reads it, the rest is lost as on a real line
+    }
+}
+
+void VirtualReader::clearRequests()
+{
+    m_requests.clear();
+    m_requestTimes.clear();
+}
+
+QString VirtualReader::usageText()
+{
+    return QStringLiteral(
+        "commands: tag on | tag off | fault none|silent|bcc|crc|late|short|noise | show | help | quit");
+}
+
+QString VirtualReader::helpText()
+{
+    return QStringLiteral("tag on          a tag is in the field\n"
+                          "tag off         no tag: every tag request gets 01 01 03 02\n"
+                          "fault none      reply as the model says\n"
+                          "fault silent    no reply\n"
+                          "fault bcc       reply with the block check inverted\n"
+                          "fault crc       tag replies with the tag CRC low byte inverted\n"
+                          "fault late      reply after the late delay\n"
+                          "fault short     only the first two bytes of the reply\n"
+                          "fault noise     FF 55 AA in front of the reply\n"
+                          "show            the reader and the tag's pages\n"
+                          "help            this text\n"
+                          "quit            end the virtual reader");
+}
+
+QString VirtualReader::command(const QString &line)
+{
+    const QString text = line.simplified().toLower();
+    if (text.isEmpty())
+        return {};
+    if (text == QLatin1String("tag on")) {
+        m_model.setTagPresent(true);
+        return QStringLiteral("tag on");
+    }
+    if (text == QLatin1String("tag off")) {
+        m_model.setTagPresent(false);
+        return QStringLiteral("tag off");
+    }
+    if (text.startsWith(QLatin1String("fault "))) {
+        if (const std::optional<Fault> fault = faultFromName(text.mid(6))) {
+            m_fault = *fault;
+            return QStringLiteral("fault ") + faultName(*fault);
+        }
+    }
+    if (text == QLatin1String("show"))
+        return m_model.describe() + QStringLiteral("\nfault ") + faultName(m_fault);
+    if (text == QLatin1String("help"))
+        return helpText();
+    if (text == QLatin1String("quit")) {
+        emit quitRequested();
+        return QStringLiteral("bye");
+    }
+    return QStringLiteral("unknown command: ") + line.simplified() + QLatin1Char('\n') + usageText();
+}
+
+} // namespace tavo::sim

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "readermodel.h"
+#include "simcodec.h"
+#include "simfault.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QSocketNotifier;
+
+namespace tavo::sim {
+
+// Serves a ReaderModel on a pseudo-terminal: the console, or a test, opens
+// the slave side (or a symbolic link to it) as it would the reader's serial
+// port. Everything runs on the owner's event loop; nothing here blocks.
+class VirtualReader : public QObject {
+    Q_OBJECT
+public:
+    using Fault = sim::Fault;
+
+    static constexpr int DefaultReplyDelayMs = 20;
+    static constexpr int DefaultLateDelayMs = 700; // beyond the console's 500 ms wait
+    static constexpr int PartialFrameTimeoutMs = 100;
+
+    explicit VirtualReader(QObject *parent = nullptr);
+    explicit VirtualReader(const ReaderModel::Options &options, QObject *parent = nullptr);
+    ~VirtualReader() override;
+
+    // Opens the pseudo-terminal and, when linkPath is given, makes a symbolic
+    // link to its slave there; a symbolic link already at that path is
+    // replaced, any other file is left alone and the start fails.
+    bool start(const QString &linkPath = {});
+    // Closes the pseudo-terminal and removes the link if it still points at it.
+    void stop();
+    bool isRunning() const { return m_master >= 0; }
+    QString slavePath() const { return m_slavePath; }
+    QString linkPath() const { return m_linkPath; }
+    // Why the last start failed.
+    QString errorString() const { return m_error; }
+
+    ReaderModel &model() { return m_model; }
+    const ReaderModel &model() const { return m_model; }
+
+    Fault fault() const { return m_fault; }
+    void setFault(Fault fault) { m_fault = fault; }
+    int replyDelay() const { return m_replyDelayMs; }
+    void setReplyDelay(int ms) { m_replyDelayMs = qMax(0, ms); }
+    int lateDelay() const { return m_lateDelayMs; }
+    void setLateDelay(int ms) { m_lateDelayMs = qMax(0, ms); }
+
+    // Writes bytes to the line at once, outside any exchange.
+    void sendRaw(const QByteArray &bytes);
+
+    // Every complete request frame received, in order, with the time it
+    // arrived in milliseconds on elapsed()'s clock.
+    QList<QByteArray> requests() const { return m_requests; }
+    QList<qint64> requestTimes() const { return m_requestTimes; }
+    void clearRequests();
+    // Milliseconds since the reader was made, on a monotonic clock.
+    qint64 elapsed() const { return m_clock.elapsed(); }
+
+    // Applies one operator command ("tag on", "fault late", "show", ...) and
+    // returns the answer text; "quit" answers and emits quitRequested.
+    QString command(const QString &line);
+    static QString helpText();
+    static QString usageText();
+
+signals:
+    void requestReceived(const QByteArray &frame);
+    void replySent(const QByteArray &bytes);
+    void quitRequested();
+
+private:
+    struct PendingReply {
+        qint64 due = 0;
+        QByteArray bytes;
+    };
+
+    bool makeLink(const QString &linkPath);
+    void removeLink();
+    void onReadable();
+    void onPartialTimeout();
+    void handleFrame(const QByteArray &frame);
+    void sendDueReplies();
+    void scheduleReplies();
+    void writeToLine(const QByteArray &bytes);
+
+    ReaderModel m_model;
+    Fault m_fault = Fault::None;
+    int m_replyDelayMs = DefaultReplyDelayMs;
+    int m_lateDelayMs = DefaultLateDelayMs;
+
+    int m_master = -1;
+    int m_heldSlave = -1;
+    QString m_slavePath;
+    QString m_linkPath;
+    QString m_error;
+    QSocketNotifier *m_notifier = nullptr;
+
+    FrameSplitter m_splitter;
+    QTimer m_partialTimer;
+    QTimer m_replyTimer;
+    QList<PendingReply> m_pending;
+    QList<QByteArray> m_requests;
+    QList<qint64> m_requestTimes;
+    QElapsedTimer m_clock;
+};
+
+} // namespace tavo::sim
