@@ -122,10 +122,17 @@ private slots:
             }
             break;
         }
-        case Fault::Late:
-            QCOMPARE(receive(port, 1, ConsoleWaitMs), QByteArray());
-            QCOMPARE(receive(port, clean.size()), clean);
+        case Fault::Late: {
+            // Measured when the first byte is seen, which is never before it came.
+            QElapsedTimer sinceRequest;
+            sinceRequest.start();
+            QByteArray got = receive(port, 1);
+            const qint64 firstByteMs = sinceRequest.elapsed();
+            got += receive(port, clean.size() - got.size());
+            QVERIFY2(firstByteMs >= ConsoleWaitMs, QByteArray::number(firstByteMs).constData());
+            QCOMPARE(got, clean);
             break;
+        }
         case Fault::Short: QCOMPARE(receive(port, clean.size(), ConsoleWaitMs), clean.left(2)); break;
         case Fault::Noise: QCOMPARE(receive(port, clean.size() + 3), tavo::sim::noiseBytes() + clean); break;
         }
