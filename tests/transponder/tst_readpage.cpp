@@ -2,6 +2,8 @@
 #include "readpage.h"
 #include "tagreplies.h"
 
+#include <QHash>
+#include <QSet>
 #include <QTest>
 
 using namespace tagreplies;
@@ -72,14 +74,45 @@ const QStringList NoTagFound{
     lines({step::text(ctl::txtResp, QStringLiteral(" > No Tag Found")), step::cue(Cue::Sound4)})};
 } // namespace
 
+// Just enough window to read a panel from.
+class FakeDisplay : public tavo::Display {
+public:
+    QHash<QString, QString> texts;
+    QSet<QString> ticked;
+    void apply(const tavo::Step &) override {}
+    using tavo::Display::apply;
+    QString text(const QString &control) const override { return texts.value(control); }
+    bool isTicked(const QString &control) const override { return ticked.contains(control); }
+    tavo::Rgb background(const QString &) const override { return {}; }
+};
+
 class ReadPageTest : public QObject {
     Q_OBJECT
 private slots:
+    void shouldTakeThePanelFromTheControlsOfTheWindow();
     void shouldPlanTheRequestForThePage_data();
     void shouldPlanTheRequestForThePage();
     void shouldShowTheOutcomeOfTheReply_data();
     void shouldShowTheOutcomeOfTheReply();
 };
+
+void ReadPageTest::shouldTakeThePanelFromTheControlsOfTheWindow()
+{
+    FakeDisplay window;
+    window.texts = {{ctl::cmbReadPage, "03"}, {ctl::cmbWritePage, "09"}, {ctl::cmbLockPage, "12"},
+                    {ctl::txtPWD, "A5"},      {ctl::txtData2, "3C"},     {ctl::txtData10, "0123456789"}};
+    Panel p = Panel::from(window);
+    QCOMPARE(p.readPage, QStringLiteral("03"));
+    QCOMPARE(p.writePage, QStringLiteral("09"));
+    QCOMPARE(p.lockPage, QStringLiteral("12"));
+    QCOMPARE(p.pwd, QStringLiteral("A5"));
+    QCOMPARE(p.data2, QStringLiteral("3C"));
+    QCOMPARE(p.data10, QStringLiteral("0123456789"));
+    QCOMPARE(p.select, false);
+
+    window.ticked.insert(ctl::chkSelect);
+    QCOMPARE(Panel::from(window).select, true);
+}
 
 void ReadPageTest::shouldPlanTheRequestForThePage_data()
 {
