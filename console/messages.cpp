@@ -1,0 +1,32 @@
+#include "messages.h"
+
+#include "consoletexts.h"
+
+#include <QMessageBox>
+
+namespace tavo::console {
+
+namespace {
+MessageHandler &messageHandler()
+{
+    static MessageHandler handler;
+    return handler;
+}
+} // namespace
+
+void showMessage(QWidget *parent, tavo::Icon icon, const QString &text)
+{
+    if (const MessageHandler handler = messageHandler()) { // a copy: it may replace itself
+        handler(icon, text);
+        return;
+    }
+    QMessageBox box(icon == tavo::Icon::Critical ? QMessageBox::Critical : QMessageBox::Information,
+                    texts::MessageTitle, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText); // a reply text is never markup
+    box.exec();
+}
+
+void setMessageHandler(MessageHandler handler) { messageHandler() = std::move(handler); }
+
+} // namespace tavo::console

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "display.h"
+
+#include <QString>
+
+// The operator's choices before a command runs, as plain property settings:
+// the command options, the SELECT rule, CLEAR, and the page rules of the
+// three page lists. Each rule is a list of steps in the order the window
+// applies them; none reads the window except through its arguments.
+namespace tavo::console {
+
+enum class Command { Read, Write, Lock };
+
+// What the password box says about the tag's password.
+enum class PasswordState {
+    NoPassword, // "FF": the tag has none
+    Blank,      // " " or empty: not known yet
+    Known,      // anything else
+};
+
+PasswordState passwordState(const QString &passwordText);
+
+// optRead, optWrite, optLock Click.
+Steps chooseCommand(Command command, PasswordState password);
+// optContRead Click.
+Steps chooseContinuousRead(bool selected);
+// chkSelect Click: runs on every change of its value.
+Steps selectRule(bool ticked);
+// cmdClear Click.
+Steps clearResponse();
+// A pick from the page list of the command's page box. A page that no rule
+// knows gives no steps.
+Steps pickPage(Command list, const QString &page, PasswordState password);
+
+} // namespace tavo::console
