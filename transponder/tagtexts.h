@@ -14,6 +14,11 @@ inline const QString LockTitle = QStringLiteral("Lock Page ");
 inline const QString TitleEnd = QStringLiteral(" Command");
 inline const QString ContReadTitle = QStringLiteral("Continuous Read page 3");
 
+// The continuous read's start/stop button while it runs, and after a stop
+// (the caption it has at start differs: "CONT. READ (Page 3)").
+inline const QString ContReadStop = QStringLiteral("STOP CONT. READ");
+inline const QString ContReadRestart = QStringLiteral("CONT. READ PAGE 3");
+
 // Refusals, shown before anything is sent.
 inline const QString ValidPwdRequired = QStringLiteral("Valid PWD required");
 inline const QString PwdRequiredPage1 =

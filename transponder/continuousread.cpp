@@ -1,0 +1,98 @@
+#include "continuousread.h"
+
+#include "contread.h"
+#include "controls.h"
+#include "delay.h"
+#include "linktexts.h"
+#include "logbook.h"
+#include "readerport.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace tavo::transponder {
+
+namespace {
+const QString *const CommandOptions[] = {&ctl::optLock, &ctl::optRead, &ctl::optWrite};
+} // namespace
+
+ContinuousRead::ContinuousRead(const Context &context, QTimer *timer2, QObject *parent)
+    : QObject(parent), m_context(context), m_timer(timer2)
+{
+}
+
+bool ContinuousRead::isRunning() const { return !(m_context.display.background(ctl::cmdContRead) == colours::Yellow); }
+
+void ContinuousRead::startStop()
+{
+    Display &display = m_context.display;
+    if (!isRunning()) {
+        finishStop(); // a stop that waited for its last cycle closes its log group first
+        display.apply(
+            {step::text(ctl::cmdContRead, texts::ContReadStop), step::colour(ctl::cmdContRead, colours::Green)});
+        for (const QString *option : CommandOptions)
+            display.apply(step::disable(*option));
+        m_timer->start();
+        display.apply(step::text(ctl::txtResp, QString()));
+        m_history.clear();
+        const Request request = contReadRequest();
+        m_context.log.WriteLogLine(request.title);
+        m_context.log.WriteLogLine(link::texts::RequestMark + request.frame);
+        return;
+    }
+    display.apply(
+        {step::text(ctl::cmdContRead, texts::ContReadRestart), step::colour(ctl::cmdContRead, colours::Yellow)});
+    for (const QString *option : CommandOptions)
+        display.apply(step::enable(*option));
+    m_timer->stop();
+    // A cycle still under way finishes first; its reply belongs above the empty line.
+    m_stopPending = true;
+    if (!m_inCycle)
+        finishStop();
+}
+
+void ContinuousRead::finishStop()
+{
+    if (!m_stopPending)
+        return;
+    m_stopPending = false;
+    m_context.log.WriteLogLine(QString());
+}
+
+void ContinuousRead::tick()
+{
+    if (m_inCycle) {
+        m_tickPending = true;
+        return;
+    }
+    m_timer->stop();
+    QCoreApplication::processEvents(); // a stop clicked just now wins over this tick
+    if (!isRunning())
+        return;
+    m_timer->start();
+    do {
+        m_tickPending = false;
+        const link::PortClaim claim = m_context.port.claim();
+        if (!claim)
+            return; // another operation holds the line; the next tick tries again
+        m_inCycle = true;
+        ContinuousReadCycle();
+        m_inCycle = false;
+    } while (m_tickPending && isRunning());
+    finishStop();
+}
+
+void ContinuousRead::ContinuousReadCycle()
+{
+    const Request request = contReadRequest();
+    const link::Exchange ex = m_context.port.ReaderExchange(request.frame, request.waitMs);
+    if (ex.outcome == link::ExchangeOutcome::NoReply)
+        Delay(timing::ContReadTimeoutPauseMs);
+    else
+        m_context.log.WriteLogLine(link::texts::ReplyMark + ex.reply);
+    const Cycle cycle = decodeCycle(m_history, ex);
+    m_history = cycle.history;
+    m_context.display.apply(cycle.steps);
+}
+
+} // namespace tavo::transponder

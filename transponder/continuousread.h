@@ -1,0 +1,41 @@
+#pragma once
+
+#include "runner.h"
+
+#include <QObject>
+
+class QTimer;
+
+namespace tavo::transponder {
+
+// The continuous read of page 3: the start/stop button and one cycle per
+// tick of Timer2. Cycles never overlap: a tick that comes while a cycle is
+// under way (in its wait or with its message box open) is remembered, and
+// the next cycle starts as soon as that one ends, which keeps the cadence
+// at one cycle about every 200 ms.
+class ContinuousRead : public QObject {
+    Q_OBJECT
+public:
+    ContinuousRead(const Context &context, QTimer *timer2, QObject *parent = nullptr);
+
+    void startStop(); // cmdContRead Click
+    void tick();      // Timer2
+
+    // Running is the button's colour: anything but yellow is running.
+    bool isRunning() const;
+    bool isInCycle() const { return m_inCycle; }
+    QString ReadHistory() const { return m_history; }
+
+private:
+    void ContinuousReadCycle();
+    void finishStop();
+
+    Context m_context;
+    QTimer *m_timer;
+    QString m_history;
+    bool m_inCycle = false;
+    bool m_tickPending = false;
+    bool m_stopPending = false;
+};
+
+} // namespace tavo::transponder

@@ -1,0 +1,51 @@
+#include "runner.h"
+
+#include "connection.h"
+#include "controls.h"
+#include "hextext.h"
+#include "linktexts.h"
+#include "lockpage.h"
+#include "logbook.h"
+#include "readerport.h"
+#include "readpage.h"
+#include "writepage.h"
+
+namespace tavo::transponder {
+
+void runOperation(const Context &context, Planner plan, Decoder decode)
+{
+    const link::PortClaim claim = context.port.claim();
+    if (!claim)
+        return;
+    Display &display = context.display;
+    const Plan planned = plan(Panel::from(display));
+    display.apply(planned.before);
+    if (!planned.request) {
+        display.apply(planned.refusal);
+        return;
+    }
+    const Request &request = *planned.request;
+    if (!link::isHexText(request.frame)) {
+        display.apply(link::notHexRefusal());
+        return;
+    }
+    display.apply(step::text(ctl::txtResp, QString()));
+    context.log.WriteLogLine(request.title);
+    context.log.WriteLogLine(link::texts::RequestMark + request.frame);
+    const link::Exchange ex = context.port.ReaderExchange(request.frame, request.waitMs);
+    if (ex.outcome == link::ExchangeOutcome::NoReply) {
+        display.apply(link::noReplyReaction());
+        display.apply(step::clock());
+        return;
+    }
+    context.log.WriteLogLine(link::texts::ReplyMark + ex.reply);
+    context.log.WriteLogLine(QString());
+    // The window is read again: the operator may have changed it during the wait.
+    display.apply(decode(planned, Panel::from(display), ex));
+}
+
+void ReadPage(const Context &context) { runOperation(context, planReadPage, decodeReadPage); }
+void WritePage(const Context &context) { runOperation(context, planWritePage, decodeWritePage); }
+void LockPage(const Context &context) { runOperation(context, planLockPage, decodeLockPage); }
+
+} // namespace tavo::transponder

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "operation.h"
+
+namespace tavo {
+class LogBook;
+}
+namespace tavo::link {
+class ReaderPort;
+}
+
+namespace tavo::transponder {
+
+// What an operation works with: the window, the line to the reader and the log.
+struct Context {
+    Display &display;
+    link::ReaderPort &port;
+    LogBook &log;
+};
+
+using Planner = Plan (*)(const Panel &);
+using Decoder = Steps (*)(const Plan &, const Panel &, const link::Exchange &);
+
+// The one road of a tag operation: plan from the window, refuse or send,
+// wait for the reply, log it, and hand the decoded outcome to the window.
+// While another procedure holds the port the operation does not start.
+void runOperation(const Context &context, Planner plan, Decoder decode);
+
+void ReadPage(const Context &context);
+void WritePage(const Context &context);
+void LockPage(const Context &context);
+
+} // namespace tavo::transponder
