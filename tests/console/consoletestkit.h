@@ -195,10 +195,12 @@ inline void pick(tavo::console::MainWindow &w, const QString &name, const QStrin
     pick(qobject_cast<QComboBox *>(w.control(name)), entry);
 }
 
-// Fails on every warning but the offscreen platform's notes about popups.
+// Fails on every warning but the platform's notes: the offscreen platform's
+// about popups, and the sound system's when there is no sound server.
 inline void failOnWarnings()
 {
-    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support).*")));
+    QTest::failOnWarning(QRegularExpression(
+        QStringLiteral("^(?!This plugin does not support|PulseAudioService: |No audio device detected).*")));
 }
 
 } // namespace kit
