@@ -1,6 +1,8 @@
 #include "cueplayer.h"
 
+#include <QAudioDevice>
 #include <QFile>
+#include <QMediaDevices>
 #include <QSoundEffect>
 #include <QUrl>
 
@@ -27,7 +29,10 @@ bool isReadableWav(const QString &path)
 }
 } // namespace
 
-CuePlayer::CuePlayer(QObject *parent) : QObject(parent) {}
+CuePlayer::CuePlayer(QObject *parent)
+    : QObject(parent), m_hasDevice([] { return !QMediaDevices::defaultAudioOutput().isNull(); })
+{
+}
 
 void CuePlayer::setFiles(const QString &sound1, const QString &sound3, const QString &sound4)
 {
@@ -52,12 +57,16 @@ void CuePlayer::PlayCue(Cue cue)
 void CuePlayer::playAlways(Cue cue)
 {
     const QString source = sourceFor(file(cue));
+    emit cueStarted(cue, source);
+    // Without a sound device a cue is silence; an effect made now would only
+    // complain about the missing device every time.
+    if (!m_hasDevice())
+        return;
     QSoundEffect *effect = effectFor(source);
     if (m_current && m_current != effect)
         m_current->stop();
     m_current = effect;
     effect->play();
-    emit cueStarted(cue, source);
 }
 
 QSoundEffect *CuePlayer::effectFor(const QString &source)

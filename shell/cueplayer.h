@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QSoundEffect;
 
 namespace tavo {
@@ -33,6 +35,9 @@ public:
     // Plays the cue whatever the switch says (the exit cue).
     void playAlways(Cue cue);
 
+    // Whether a sound device is there to play on; tests stand in their own.
+    void setDeviceCheck(std::function<bool()> check) { m_hasDevice = std::move(check); }
+
     // The source a cue's file is played from: a local file URL, or the
     // default sound when the path names no readable WAV file.
     static QString sourceFor(const QString &path);
@@ -47,6 +52,7 @@ private:
     QString m_soundOff;
     QHash<QString, QSoundEffect *> m_effects;
     QSoundEffect *m_current = nullptr;
+    std::function<bool()> m_hasDevice;
 };
 
 } // namespace tavo

@@ -53,8 +53,8 @@ private slots:
         QTest::newRow("silent reader") << Fault::Silent << ExchangeOutcome::NoReply << QString();
         QTest::newRow("reply after the wait") << Fault::Late << ExchangeOutcome::NoReply << QString();
         QTest::newRow("two bytes are no reply") << Fault::Short << ExchangeOutcome::NoReply << QString();
-        QTest::newRow("stray bytes in front") << Fault::Noise << ExchangeOutcome::BadBlockCheck
-                                              << QString("FF55AA") + VersionReply;
+        QTest::newRow("stray bytes in front")
+            << Fault::Noise << ExchangeOutcome::BadBlockCheck << QString("FF55AA") + VersionReply;
     }
     void shouldJudgeEveryReply()
     {

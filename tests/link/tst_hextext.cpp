@@ -17,11 +17,16 @@ private slots:
     {
         QTest::addColumn<QString>("hex");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("version payload") << "0103" << "02";
-        QTest::newRow("empty gives two zeros") << "" << "00";
-        QTest::newRow("read page 3 payload") << "0DC8013278007C01E0010802010C" << "15";
-        QTest::newRow("below 10 hex keeps its zero") << "0A03" << "09";
-        QTest::newRow("all bits") << "FF00" << "FF";
+        QTest::newRow("version payload") << "0103"
+                                         << "02";
+        QTest::newRow("empty gives two zeros") << ""
+                                               << "00";
+        QTest::newRow("read page 3 payload") << "0DC8013278007C01E0010802010C"
+                                             << "15";
+        QTest::newRow("below 10 hex keeps its zero") << "0A03"
+                                                     << "09";
+        QTest::newRow("all bits") << "FF00"
+                                  << "FF";
     }
     void shouldComputeTheBlockCheck()
     {
@@ -34,8 +39,10 @@ private slots:
     {
         QTest::addColumn<QString>("payload");
         QTest::addColumn<QString>("frame");
-        QTest::newRow("version query") << "0103" << "01010302";
-        QTest::newRow("read page 08") << "0DC80132AA004A01E00108020120" << "010DC80132AA004A01E00108020120DD";
+        QTest::newRow("version query") << "0103"
+                                       << "01010302";
+        QTest::newRow("read page 08") << "0DC80132AA004A01E00108020120"
+                                      << "010DC80132AA004A01E00108020120DD";
     }
     void shouldBuildFrames()
     {

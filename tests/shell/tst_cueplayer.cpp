@@ -68,6 +68,7 @@ private slots:
     void shouldStopACueStillPlayingWhenANewOneStarts()
     {
         CuePlayer player;
+        player.setDeviceCheck([] { return true; }); // without a device an effect still plays on until stopped
         player.setFiles(m_ok, m_bad, m_bad);
         player.PlayCue(Cue::Sound1);
         auto effects = player.findChildren<QSoundEffect *>();
@@ -76,6 +77,16 @@ private slots:
         QTRY_VERIFY(first->status() == QSoundEffect::Ready || first->status() == QSoundEffect::Error);
         player.PlayCue(Cue::Sound3);
         QVERIFY(!first->isPlaying());
+    }
+
+    void shouldMakeNoEffectWithoutASoundDevice()
+    {
+        CuePlayer player;
+        player.setDeviceCheck([] { return false; });
+        QSignalSpy started(&player, &CuePlayer::cueStarted);
+        player.PlayCue(Cue::Sound1);
+        QCOMPARE(started.size(), 1);
+        QVERIFY(player.findChildren<QSoundEffect *>().isEmpty());
     }
 
     void shouldNotBlockTheCaller()

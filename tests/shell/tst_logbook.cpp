@@ -24,7 +24,8 @@ class TestLogBook : public QObject {
         // The date in the system's short format, one space, the time of day with seconds.
         const QString stamp = QString::fromLocal8Bit(lines[at + 1]);
         QVERIFY2(stamp.startsWith(shortDate() + QLatin1Char(' ')), qPrintable(stamp));
-        QVERIFY2(QRegularExpression(QStringLiteral(" \\d{1,2}:\\d{2}:\\d{2}")).match(stamp).hasMatch(), qPrintable(stamp));
+        QVERIFY2(QRegularExpression(QStringLiteral(" \\d{1,2}:\\d{2}:\\d{2}")).match(stamp).hasMatch(),
+                 qPrintable(stamp));
         QCOMPARE(lines[at + 2], QByteArray());
     }
 

@@ -39,14 +39,27 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
         const QByteArray file = "[General]\r\nPort=7\r\nEmpty=\r\n[Sound]\r\nSound1 = /a b/c.wav \r\n";
-        QTest::newRow("present") << file << "General" << "Port" << "7";
-        QTest::newRow("names without regard to case") << file << "gEnErAl" << "PORT" << "7";
-        QTest::newRow("missing key gives the default") << file << "General" << "Nope" << "?";
-        QTest::newRow("missing section gives the default") << file << "Ports" << "COM1" << "?";
-        QTest::newRow("present but empty is empty, not the default") << file << "General" << "Empty" << "";
-        QTest::newRow("value trimmed") << file << "Sound" << "Sound1" << "/a b/c.wav";
-        QTest::newRow("long value cut to 254") << "[S]\nK=" + QByteArray(300, 'x') + "\n" << "S" << "K"
-                                                << QString(254, QLatin1Char('x'));
+        QTest::newRow("present") << file << "General"
+                                 << "Port"
+                                 << "7";
+        QTest::newRow("names without regard to case") << file << "gEnErAl"
+                                                      << "PORT"
+                                                      << "7";
+        QTest::newRow("missing key gives the default") << file << "General"
+                                                       << "Nope"
+                                                       << "?";
+        QTest::newRow("missing section gives the default") << file << "Ports"
+                                                           << "COM1"
+                                                           << "?";
+        QTest::newRow("present but empty is empty, not the default") << file << "General"
+                                                                     << "Empty"
+                                                                     << "";
+        QTest::newRow("value trimmed") << file << "Sound"
+                                       << "Sound1"
+                                       << "/a b/c.wav";
+        QTest::newRow("long value cut to 254") << "[S]\nK=" + QByteArray(300, 'x') + "\n"
+                                               << "S"
+                                               << "K" << QString(254, QLatin1Char('x'));
     }
     void shouldReadValues()
     {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// What the shell shows the operator, and its timings.
+namespace tavo::shell {
+
+namespace texts {
+// %1 the log file's path, %2 the system's reason.
+inline const QString LogNotOpened = QStringLiteral("The log file could not be opened:\r\n%1\r\n%2");
+inline const QString NoDisplay =
+    QStringLiteral("tavo: no display found. Run it on a desktop, or headless with: xvfb-run -a ./run.sh");
+} // namespace texts
+
+namespace timing {
+// Long enough for the exit cue to be heard before the program ends.
+inline constexpr int ExitCueMs = 400;
+} // namespace timing
+
+} // namespace tavo::shell
