@@ -12,8 +12,8 @@
 // connected through these, so they all follow the same rules.
 namespace tavo::console::events {
 
-// Typed text that the combo box would otherwise take as a pick when Return
-// is pressed (it emits activated for a text found in its list).
+// Keeps typed text from counting as a pick: on Return an editable combo box
+// would take a typed text that names an entry as a pick of that entry.
 void keepTypingFromPicking(QComboBox *box);
 
 // A combo box's Click: the operator picked an entry from its list, by mouse
