@@ -211,7 +211,10 @@ void MainWindow::connectHandlers()
     onClick(m_ui->optRead, this, [this] { chooseCommand(Command::Read); });
     onClick(m_ui->optWrite, this, [this] { chooseCommand(Command::Write); });
     onClick(m_ui->optLock, this, [this] { chooseCommand(Command::Lock); });
-    onClick(m_ui->optContRead, this, [this] { apply(chooseContinuousRead(m_ui->optContRead->isChecked())); });
+    onClick(m_ui->optContRead, this, [this] {
+        apply(chooseContinuousRead(m_ui->optContRead->isChecked(),
+                                   m_timer2->isActive() && background(ctl::cmdContRead) == colours::Green));
+    });
     onClick(m_ui->chkSelect, this, [this] { apply(selectRule(m_ui->chkSelect->isChecked())); });
     onClick(m_ui->cmdClear, this, [this] { apply(clearResponse()); });
     onClick(m_ui->cmbReadPage, this, [this] { pickPage(Command::Read, m_ui->cmbReadPage); });

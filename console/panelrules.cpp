@@ -231,8 +231,10 @@ Steps chooseCommand(Command command, PasswordState password)
     return s;
 }
 
-Steps chooseContinuousRead(bool selected)
+Steps chooseContinuousRead(bool selected, bool running)
 {
+    if (running)
+        return {};
     Steps s{hide(ctl::fraParams)};
     if (selected) {
         for (const QString &button : {ctl::cmdRead, ctl::cmdWrite, ctl::cmdLock})

@@ -23,8 +23,10 @@ PasswordState passwordState(const QString &passwordText);
 
 // optRead, optWrite, optLock Click.
 Steps chooseCommand(Command command, PasswordState password);
-// optContRead Click.
-Steps chooseContinuousRead(bool selected);
+// optContRead Click. While the continuous read runs (Timer2 on, its button green) the
+// option is already chosen, and choosing it again must not turn the running
+// read's button back to ready with its timer still going.
+Steps chooseContinuousRead(bool selected, bool running = false);
 // chkSelect Click: runs on every change of its value.
 Steps selectRule(bool ticked);
 // cmdClear Click.

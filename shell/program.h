@@ -53,6 +53,7 @@ public:
     link::Connection &connection() { return *m_connection; }
     LogBook &log() { return m_log; }
     CuePlayer &cues() { return m_cues; }
+    transponder::ContinuousRead &continuousRead() { return *m_contRead; }
     bool isExiting() const { return m_exiting; }
 
     // How the program ends once Exit is done; tests replace it.

@@ -65,21 +65,28 @@ void ContinuousRead::tick()
         m_tickPending = true;
         return;
     }
+    m_tickPending = false;
     m_timer->stop();
     QCoreApplication::processEvents(); // a stop clicked just now wins over this tick
     if (!isRunning())
         return;
     m_timer->start();
-    do {
-        m_tickPending = false;
+    {
         const link::PortClaim claim = m_context.port.claim();
         if (!claim)
-            return; // another operation holds the line; the next tick tries again
+            return; // another procedure holds the line; a later tick tries again
         m_inCycle = true;
         ContinuousReadCycle();
         m_inCycle = false;
-    } while (m_tickPending && isRunning());
-    finishStop();
+    }
+    if (!isRunning()) {
+        finishStop();
+        return;
+    }
+    // A tick that came during the cycle is taken at once, from the main loop,
+    // so cycles follow each other every 200 ms without nesting.
+    if (m_tickPending)
+        QTimer::singleShot(0, this, &ContinuousRead::tick);
 }
 
 void ContinuousRead::ContinuousReadCycle()
