@@ -52,17 +52,8 @@ Plan planLockPage(const Panel &p)
 
 Steps decodeLockPage(const Plan &plan, const Panel &now, const link::Exchange &ex)
 {
-    switch (ex.outcome) {
-    case link::ExchangeOutcome::NoReply: return noReplySteps();
-    case link::ExchangeOutcome::BadBlockCheck:
-        return {step::text(ctl::txtResp, texts::NoTagLrc), step::colour(ctl::cmbComms, colours::Yellow),
-                step::cue(Cue::Sound4)};
-    case link::ExchangeOutcome::Answered: break;
-    }
-    if (ex.reply == link::frames::NoTag)
-        return Steps{step::text(ctl::txtResp, texts::NoTag)} + hideHeadings();
-    if (!tagCrcGood(ex.reply))
-        return {step::text(ctl::txtResp, texts::NoTagCrc), step::cue(Cue::Sound4)};
+    if (std::optional<Steps> failure = writeOrLockFailure(ex))
+        return *failure;
 
     QString page = plan.page;
     const QString status = statusText(statusByte(ex.reply), addressValue(PageAddress(page, PageMode::Read)));

@@ -4,6 +4,7 @@
 #include "connection.h"
 #include "controls.h"
 #include "hextext.h"
+#include "linktexts.h"
 #include "tagreply.h"
 
 namespace tavo::transponder {
@@ -82,6 +83,22 @@ Steps hideHeadings()
 }
 
 Steps noReplySteps() { return link::noReplyReaction() << step::clock(); }
+
+std::optional<Steps> writeOrLockFailure(const link::Exchange &ex)
+{
+    switch (ex.outcome) {
+    case link::ExchangeOutcome::NoReply: return noReplySteps();
+    case link::ExchangeOutcome::BadBlockCheck:
+        return Steps{step::text(ctl::txtResp, texts::NoTagLrc), step::colour(ctl::cmbComms, colours::Yellow),
+                     step::cue(Cue::Sound4)};
+    case link::ExchangeOutcome::Answered: break;
+    }
+    if (ex.reply == link::frames::NoTag)
+        return Steps{step::text(ctl::txtResp, texts::NoTag)} + hideHeadings();
+    if (!tagCrcGood(ex.reply))
+        return Steps{step::text(ctl::txtResp, texts::NoTagCrc), step::cue(Cue::Sound4)};
+    return std::nullopt;
+}
 
 } // namespace detail
 } // namespace tavo::transponder

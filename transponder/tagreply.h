@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Pieces the operations share while planning and decoding; not for the runner.
 namespace tavo::transponder::detail {
 
@@ -35,5 +37,8 @@ Steps hideHeadings();
 // NoReply should never reach a decoder, but if it does it gets the same
 // reaction the runner gives it.
 Steps noReplySteps();
+// What a write or a lock shows for a reply that carries no tag answer (bad
+// block check, no tag, bad tag CRC); nothing when the reply is one to decode.
+std::optional<Steps> writeOrLockFailure(const link::Exchange &ex);
 
 } // namespace tavo::transponder::detail
