@@ -3,7 +3,6 @@
 #include "addressing.h"
 #include "controls.h"
 #include "hextext.h"
-#include "linktexts.h"
 #include "tagreply.h"
 
 namespace tavo::transponder {
