@@ -4,6 +4,9 @@
 #include "linktexts.h"
 #include "readerport.h"
 
+#include <QDialog>
+#include <QLabel>
+
 #include <QAction>
 #include <QSerialPort>
 #include <QTimer>
@@ -240,6 +243,40 @@ private slots:
         f.window().action(ctl::mnuLog)->trigger();
         kit::pick(f.window(), ctl::cmbComms, QStringLiteral("5"));
         QCOMPARE(f.logBody(), lines);
+    }
+
+    void shouldShowOneAboutBoxThatEnterAndEscClose_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+    }
+    void shouldShowOneAboutBoxThatEnterAndEscClose()
+    {
+        QFETCH(int, key);
+        Fixture f;
+        f.addReader(7);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        f.window().action(ctl::mnuAbout)->trigger();
+        auto boxes = [] {
+            QList<QDialog *> open;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("frmAbout") && w->isVisible())
+                    open << qobject_cast<QDialog *>(w);
+            }
+            return open;
+        };
+        QCOMPARE(boxes().size(), 1);
+        QDialog *box = boxes().first();
+        QCOMPARE(box->windowTitle(), QStringLiteral("    About TAVO Demo Program"));
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version 1.4"));
+        QVERIFY(!box->findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().isNull());
+        QVERIFY(!box->isModal()); // the main window stays usable
+        f.window().action(ctl::mnuAbout)->trigger();
+        QCOMPARE(boxes(), QList{box}); // the same box, brought to the front
+        QTest::keyClick(box, Qt::Key(key));
+        QTRY_VERIFY(boxes().isEmpty());
     }
 
     void shouldReleaseEverythingOnExit_data()
