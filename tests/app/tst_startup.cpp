@@ -245,6 +245,25 @@ private slots:
         QCOMPARE(f.logBody(), lines);
     }
 
+    void shouldSurviveTheReaderGoingAwayAndComingBack()
+    {
+        Fixture f;
+        f.addReader(7);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        f.messages.clear();
+        f.readers[7]->stop(); // the reader is unplugged
+        QTest::qWait(100);
+        kit::click(f.window(), ctl::cmdRead);
+        QCOMPARE(f.text(ctl::txtResp), texts::Timeout);
+        QCOMPARE(f.messages, QList{critical(texts::Timeout)});
+        // Plugged in again at the same place; the operator picks its port.
+        QVERIFY(f.readers[7]->start(f.folder() + QStringLiteral("/reader7")));
+        kit::pick(f.window(), ctl::cmbComms, QStringLiteral("7"));
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
+        QCOMPARE(f.text(ctl::txtResp), QStringLiteral(" Pellix Ver.1.4"));
+    }
+
     void shouldShowOneAboutBoxThatEnterAndEscClose_data()
     {
         QTest::addColumn<int>("key");
