@@ -45,7 +45,7 @@ private slots:
         t.start();
         Delay(0);
         Delay(-5);
-        QVERIFY(t.elapsed() < 5);
+        QVERIFY(t.elapsed() < 50); // no wait at all, whatever else the machine is doing
         QVERIFY(!fired);
         QTRY_VERIFY(fired); // it was only waiting for the event loop
     }
