@@ -2,16 +2,13 @@
 
 #include "display.h"
 #include "ui_aboutbox.h"
+#include "widgetcolours.h"
 
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 
 namespace tavo {
-
-namespace {
-QColor qcolor(Rgb c) { return QColor(c.r, c.g, c.b); }
-} // namespace
 
 AboutBox::AboutBox(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::AboutBox>())
 {
@@ -20,13 +17,8 @@ AboutBox::AboutBox(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui:
     setFixedSize(size());
     setAttribute(Qt::WA_DeleteOnClose);
 
-    QPalette grey = palette();
-    grey.setColor(QPalette::Window, qcolor(colours::LightGrey));
-    setPalette(grey);
-    setAutoFillBackground(true);
-    QPalette rule = m_ui->Line1->palette();
-    rule.setColor(QPalette::Window, qcolor(colours::Grey));
-    m_ui->Line1->setPalette(rule);
+    console::setBackground(this, colours::LightGrey);
+    console::setBackground(m_ui->Line1, colours::Grey);
 
     m_ui->lblTitle->setFont(QFont(QStringLiteral("Arial"), 18));
     m_ui->Image1->setPixmap(QPixmap(QStringLiteral(":/images/emblem.png")));

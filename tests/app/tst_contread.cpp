@@ -38,8 +38,8 @@ class TestContinuousRead : public QObject {
         });
     }
     bool isReady() { return f().colour(ctl::cmdContRead) == colours::Yellow; }
-    void waitUntilStopped() { QTRY_VERIFY_WITH_TIMEOUT(isReady() && !m_cont()->isInCycle(), 20000); }
-    tag::ContinuousRead *m_cont() { return &f().program->continuousRead(); }
+    void waitUntilStopped() { QTRY_VERIFY_WITH_TIMEOUT(isReady() && !continuousRead()->isInCycle(), 20000); }
+    tag::ContinuousRead *continuousRead() { return &f().program->continuousRead(); }
 
 private slots:
     void init()
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(m_reader->requests().size(), 56);
         const QString box = f().text(ctl::txtResp);
         QCOMPARE(box.size(), 1000);
-        QCOMPARE(m_cont()->ReadHistory(), box);
+        QCOMPARE(continuousRead()->ReadHistory(), box);
         QString expected;
         for (int i = 56; i >= 1; --i)
             expected += QStringLiteral(" FF  15   %1\r\n").arg(i, 6, 10, QLatin1Char('0'));
@@ -212,7 +212,7 @@ private slots:
         QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
         QCOMPARE(f().text(ctl::txtResp), QString()); // emptied at the start
         waitUntilStopped();
-        QCOMPARE(m_cont()->ReadHistory(), QStringLiteral(" No Tag Found\r\n"));
+        QCOMPARE(continuousRead()->ReadHistory(), QStringLiteral(" No Tag Found\r\n"));
     }
 
     void shouldKeepTheLinesThroughClear()

@@ -3,6 +3,7 @@
 #include "consoletestkit.h"
 #include "linktexts.h"
 #include "readerport.h"
+#include "widgetcolours.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -234,12 +235,10 @@ private slots:
         QFETCH(Fault, fault);
         QFETCH(QStringList, lines);
         Fixture f;
-        VirtualReader &reader = f.addReader(7);
-        VirtualReader &second = f.addReader(5, fault);
+        f.addReader(7);
+        f.addReader(5, fault);
         f.writeIni("[General]\nPort=7\n");
         f.start();
-        Q_UNUSED(reader);
-        Q_UNUSED(second);
         f.window().action(ctl::mnuLog)->trigger();
         kit::pick(f.window(), ctl::cmbComms, QStringLiteral("5"));
         QCOMPARE(f.logBody(), lines);
@@ -291,6 +290,7 @@ private slots:
         QCOMPARE(box->windowTitle(), QStringLiteral("    About TAVO Demo Program"));
         QCOMPARE(box->findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version 1.4"));
         QVERIFY(!box->findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().isNull());
+        QCOMPARE(tavo::console::background(box), colours::LightGrey);
         QVERIFY(!box->isModal()); // the main window stays usable
         f.window().action(ctl::mnuAbout)->trigger();
         QCOMPARE(boxes(), QList{box}); // the same box, brought to the front
