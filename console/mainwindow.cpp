@@ -212,8 +212,8 @@ void MainWindow::connectHandlers()
     onClick(m_ui->optWrite, this, [this] { chooseCommand(Command::Write); });
     onClick(m_ui->optLock, this, [this] { chooseCommand(Command::Lock); });
     onClick(m_ui->optContRead, this, [this] {
-        apply(chooseContinuousRead(m_ui->optContRead->isChecked(),
-                                   m_timer2->isActive() && background(ctl::cmdContRead) == colours::Green));
+        // Green is the running state; Timer2 is off for a moment in every tick.
+        apply(chooseContinuousRead(m_ui->optContRead->isChecked(), background(ctl::cmdContRead) == colours::Green));
     });
     onClick(m_ui->chkSelect, this, [this] { apply(selectRule(m_ui->chkSelect->isChecked())); });
     onClick(m_ui->cmdClear, this, [this] { apply(clearResponse()); });
@@ -248,8 +248,25 @@ void MainWindow::tickClock()
     // Off while the tick runs, so the events it lets through cannot tick again.
     m_timer1->stop();
     QCoreApplication::processEvents();
+    if (m_shutDown)
+        return;
     apply(step::text(ctl::txtVersion, timeOfDay()));
-    m_timer1->start();
+    startClock();
+}
+
+void MainWindow::startClock()
+{
+    // Switching on a clock that runs must not restart it: a continuous read
+    // switches it on every 200 ms and would keep it from ever ticking.
+    if (!m_shutDown && !m_timer1->isActive())
+        m_timer1->start();
+}
+
+void MainWindow::shutDown()
+{
+    m_shutDown = true;
+    m_timer1->stop();
+    m_timer2->stop();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -270,7 +287,7 @@ void MainWindow::apply(const Step &s)
     } else if (const auto *message = std::get_if<ShowMessage>(&s)) {
         showMessage(this, message->icon, message->text);
     } else if (std::holds_alternative<StartClock>(s)) {
-        m_timer1->start();
+        startClock();
     } else if (const auto *focus = std::get_if<MoveFocus>(&s)) {
         QWidget *widget = control(focus->control);
         if (!widget)

@@ -41,6 +41,9 @@ public:
     bool isTicked(const QString &control) const override;
     tavo::Rgb background(const QString &control) const override;
 
+    // The program is ending: both timers stop and neither starts again.
+    void shutDown();
+
     QTimer *timer1() const { return m_timer1; }
     QTimer *timer2() const { return m_timer2; }
     // A control by its name (the window itself is frmMain), or nullptr.
@@ -72,6 +75,7 @@ private:
     void chooseCommand(Command command);
     void pickPage(Command list, QComboBox *box);
     void tickClock();
+    void startClock();
 
     void applyProperty(const tavo::SetProperty &p);
     QObject *object(const QString &name) const;
@@ -83,6 +87,7 @@ private:
     QTimer *m_timer2 = nullptr;
     // The response box's text as last set, line ends and all.
     QString m_response;
+    bool m_shutDown = false;
 };
 
 } // namespace tavo::console

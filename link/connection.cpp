@@ -30,6 +30,8 @@ int Connection::OpenCommPort() { return openAttempt(true); }
 
 int Connection::openAttempt(bool mayReopen)
 {
+    if (m_cancelled)
+        return 1;
     m_currentPort = m_display.text(ctl::cmbComms);
     OpenResult opened = m_port.open(deviceForPort(portNumber(m_currentPort), m_iniPath));
     switch (opened.error) {
@@ -71,12 +73,13 @@ int Connection::QueryReaderVersion()
             m_display.apply({step::colour(ctl::cmbComms, colours::Yellow),
                              step::text(ctl::txtVersion, texts::BadChecksum), step::cue(Cue::Sound4)});
         } else {
-            result = 0;
+            result = m_cancelled ? 2 : 0;
             // Reply byte 4 is the version; its two digits are shown as they are.
             const QString version =
                 texts::VersionPrefix + midText(ex.reply, 7, 1) + QLatin1Char('.') + midText(ex.reply, 8, 1);
             m_display.apply({step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtResp, version)});
-            WriteIniValue(m_iniPath, ini::General, ini::Port, m_display.text(ctl::cmbComms));
+            if (!m_cancelled)
+                WriteIniValue(m_iniPath, ini::General, ini::Port, m_display.text(ctl::cmbComms));
             m_display.apply(step::cue(Cue::Sound1));
         }
     }
@@ -95,12 +98,14 @@ void Connection::discover()
         return;
     }
     Delay(timing::SearchStartDelayMs);
-    for (int i = timing::FirstSearchPort; i <= timing::LastSearchPort; ++i) {
+    for (int i = timing::FirstSearchPort; i <= timing::LastSearchPort && !m_cancelled; ++i) {
         m_display.apply(step::text(ctl::cmbComms, QString::number(i)));
         if (OpenCommPort() == 0 && QueryReaderVersion() == 0)
             return;
         Delay(timing::SearchStepDelayMs);
     }
+    if (m_cancelled)
+        return;
     m_display.apply({step::text(ctl::cmbComms, QString::number(timing::FirstSearchPort)),
                      step::message(Icon::Critical, texts::NoConnection)});
     Delay(timing::SearchEndDelayMs);
@@ -109,6 +114,8 @@ void Connection::discover()
 void Connection::pickPort()
 {
     PortClaim claim = m_port.claim();
+    if (m_cancelled)
+        return;
     if (!claim) {
         m_display.apply(step::text(ctl::cmbComms, m_currentPort));
         return;

@@ -38,6 +38,11 @@ public:
     QString CurrentPort() const { return m_currentPort; }
     void setCurrentPort(const QString &port) { m_currentPort = port; }
 
+    // The program is ending: a search or a query still inside a wait stops
+    // there, opens no other port and remembers nothing.
+    void cancel() { m_cancelled = true; }
+    bool isCancelled() const { return m_cancelled; }
+
 private:
     int openAttempt(bool mayReopen);
 
@@ -46,6 +51,7 @@ private:
     LogBook &m_log;
     QString m_iniPath;
     QString m_currentPort;
+    bool m_cancelled = false;
 };
 
 } // namespace tavo::link

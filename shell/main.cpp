@@ -1,8 +1,10 @@
 #include "program.h"
 #include "shelltexts.h"
+#include "stopsignals.h"
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -32,6 +34,9 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false); // only Exit ends the program
 
     tavo::Program program(QCoreApplication::applicationDirPath());
-    program.StartUp();
+    const tavo::StopSignals stopSignals([&program] { program.Exit(); });
+    // The start-up search runs inside the main loop, so an Exit chosen during
+    // one of its waits can end the program like any later Exit.
+    QTimer::singleShot(0, &program, &tavo::Program::StartUp);
     return app.exec();
 }

@@ -65,8 +65,11 @@ void Program::Exit()
     m_exiting = true;
     m_log.switchOff();
     m_cues.playAlways(Cue::Sound1);
-    m_window->timer1()->stop();
-    m_window->timer2()->stop();
+    // Whatever is still inside a wait (the start-up search, a cycle, a tick)
+    // must find on waking that nothing may start again.
+    m_connection->cancel();
+    m_contRead->halt();
+    m_window->shutDown();
     m_port.close();
     m_window->hide();
     // An operation still inside its wait finishes quietly: the gate above

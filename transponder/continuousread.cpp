@@ -21,12 +21,27 @@ ContinuousRead::ContinuousRead(const Context &context, QTimer *timer2, QObject *
 {
 }
 
-bool ContinuousRead::isRunning() const { return !(m_context.display.background(ctl::cmdContRead) == colours::Yellow); }
+bool ContinuousRead::isRunning() const { return m_context.display.background(ctl::cmdContRead) == colours::Green; }
+
+void ContinuousRead::halt()
+{
+    m_halted = true;
+    m_tickPending = false;
+    m_timer->stop();
+}
 
 void ContinuousRead::startStop()
 {
+    if (m_halted)
+        return;
     Display &display = m_context.display;
     if (!isRunning()) {
+        if (display.background(ctl::cmdContRead) != colours::Yellow)
+            return; // not chosen: the button is not ready to start
+        // Another procedure on the port (an operation, a port pick) keeps its
+        // log group whole; only this read's own last cycle may still be running.
+        if (m_context.port.isBusy() && !m_inCycle)
+            return;
         finishStop(); // a stop that waited for its last cycle closes its log group first
         display.apply(
             {step::text(ctl::cmdContRead, texts::ContReadStop), step::colour(ctl::cmdContRead, colours::Green)});
@@ -61,6 +76,8 @@ void ContinuousRead::finishStop()
 
 void ContinuousRead::tick()
 {
+    if (m_halted)
+        return;
     if (m_inCycle) {
         m_tickPending = true;
         return;
@@ -68,7 +85,7 @@ void ContinuousRead::tick()
     m_tickPending = false;
     m_timer->stop();
     QCoreApplication::processEvents(); // a stop clicked just now wins over this tick
-    if (!isRunning())
+    if (m_halted || !isRunning())
         return;
     m_timer->start();
     {
@@ -79,7 +96,7 @@ void ContinuousRead::tick()
         ContinuousReadCycle();
         m_inCycle = false;
     }
-    if (!isRunning()) {
+    if (m_halted || !isRunning()) {
         finishStop();
         return;
     }

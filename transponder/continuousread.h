@@ -21,8 +21,12 @@ public:
     void startStop(); // cmdContRead Click
     void tick();      // Timer2
 
-    // Running is the button's colour: anything but yellow is running.
+    // Running is the button's colour: green runs. Every other colour (yellow
+    // ready, light blue when another command is chosen) does not, so a stop
+    // followed at once by another command's choice cannot leave cycles going.
     bool isRunning() const;
+    // The program is ending: no cycle starts and Timer2 stays off for good.
+    void halt();
     bool isInCycle() const { return m_inCycle; }
     QString ReadHistory() const { return m_history; }
 
@@ -36,6 +40,7 @@ private:
     bool m_inCycle = false;
     bool m_tickPending = false;
     bool m_stopPending = false;
+    bool m_halted = false;
 };
 
 } // namespace tavo::transponder

@@ -60,7 +60,7 @@ Steps decodeLockPage(const Plan &plan, const Panel &now, const link::Exchange &e
 
     static const QStringList otherPages{QStringLiteral("02"), QStringLiteral("08"), QStringLiteral("09"),
                                         QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")};
-    const QString &shownPage = now.lockPage;
+    const QString shownPage = detail::shownPage(now.lockPage, plan.page);
     if (shownPage == QLatin1String("01"))
         steps << step::hide(ctl::lblPWD) << step::text(ctl::txtPWD, replyByte(ex.reply, 5));
     else if (otherPages.contains(shownPage))

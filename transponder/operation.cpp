@@ -34,6 +34,13 @@ bool isPasswordText(const QString &pwd) { return pwd.size() == 2 && link::isHexT
 
 QString padPage(const QString &page) { return page.size() == 1 ? QLatin1Char('0') + page : page; }
 
+QString shownPage(const QString &boxNow, const QString &pageSent)
+{
+    // Padded as the address lookup pads the page it sends (an empty box too).
+    const QString padded = boxNow.size() < 2 ? QLatin1Char('0') + boxNow : boxNow;
+    return padded == pageSent ? boxNow : pageSent;
+}
+
 QString withCrc(const QString &hex) { return hex + TagCrc(hex); }
 
 QString replyBytes(const QString &reply, int first, int last)

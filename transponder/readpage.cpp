@@ -175,7 +175,7 @@ Steps decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange &e
     const int base = addressValue(plan.address) - (now.select ? 3 : 0);
     const QString status = statusText(statusByte(ex.reply), base);
 
-    const Shown shown = showPage(now.readPage, ex.reply, now.select);
+    const Shown shown = showPage(detail::shownPage(now.readPage, plan.page), ex.reply, now.select);
     Steps steps{step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green)};
     steps << shown.steps;
     steps << step::text(ctl::txtResp, QLatin1Char(' ') + shown.line + status) << step::clock();

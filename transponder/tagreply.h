@@ -15,6 +15,11 @@ namespace tavo::transponder::detail {
 bool isPasswordText(const QString &pwd);
 // A page text of exactly one character gets its leading "0".
 QString padPage(const QString &page);
+// The page whose fields and labels a reply fills: the box's text as it is
+// after the wait, unless the operator moved the box to another page during
+// it; then the page that was sent, so a reply never lands in another page's
+// fields (page 08's data in the password box, say).
+QString shownPage(const QString &boxNow, const QString &pageSent);
 // The hex text followed by its own tag CRC.
 QString withCrc(const QString &hex);
 // Reply byte n (numbered from 1) as two hex digits; empty when the reply is shorter.

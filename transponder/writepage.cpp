@@ -100,7 +100,7 @@ Steps decodeWritePage(const Plan &plan, const Panel &now, const link::Exchange &
     const QString status = statusText(statusByte(ex.reply), addressValue(PageAddress(page, PageMode::Read)));
     Steps steps{step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green)};
 
-    const QString &shownPage = now.writePage;
+    const QString shownPage = detail::shownPage(now.writePage, plan.page);
     const Steps pageHeadings{step::show(ctl::lblPageData), step::hide(ctl::lblManCode), step::hide(ctl::lblID)};
     QString line;
     if (shownPage == QLatin1String("01")) {

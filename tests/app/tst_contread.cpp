@@ -243,6 +243,135 @@ private slots:
         waitUntilStopped();
     }
 
+    void shouldTickTheClockThroughoutTheRead()
+    {
+        select();
+        press();
+        QTRY_VERIFY(m_reader->requests().size() >= 1);
+        // The clock shows seconds; a clock restarted by every cycle would never tick.
+        QTRY_VERIFY_WITH_TIMEOUT(!f().text(ctl::txtVersion).isEmpty(), 2500);
+        const QString first = f().text(ctl::txtVersion);
+        QTRY_VERIFY_WITH_TIMEOUT(f().text(ctl::txtVersion) != first, 2500);
+        press();
+        waitUntilStopped();
+    }
+
+    void shouldEndTheReadWhenAnotherCommandIsChosenRightAfterStop_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("READ") << ctl::optRead;
+        QTest::newRow("WRITE") << ctl::optWrite;
+        QTest::newRow("LOCK") << ctl::optLock;
+    }
+    void shouldEndTheReadWhenAnotherCommandIsChosenRightAfterStop()
+    {
+        QFETCH(QString, option);
+        f().window().action(ctl::mnuLog)->trigger();
+        m_reader->setFault(tavo::sim::Fault::Silent); // the cycle waits its reply and the pause after it
+        select();
+        connect(m_reader, &VirtualReader::requestReceived, this, [this, option] {
+            if (m_reader->requests().size() == 1)
+                QTimer::singleShot(20, this, [this, option] {
+                    press();
+                    kit::click(f().window(), option);
+                });
+        });
+        press();
+        QTRY_VERIFY_WITH_TIMEOUT(!f().messages.isEmpty() && !continuousRead()->isInCycle(), 5000);
+        QTest::qWait(700); // a running read would have sent its next request by now
+        QCOMPARE(m_reader->requests(), QList{CycleRequest});
+        QCOMPARE(f().messages, QList{critical(tavo::link::texts::Timeout)});
+        QVERIFY(!f().window().timer2()->isActive());
+        QVERIFY(!continuousRead()->isRunning());
+        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadRestart);
+        for (const QString &o : {ctl::optRead, ctl::optWrite, ctl::optLock})
+            QVERIFY(f().window().control(o)->isEnabled());
+        QCOMPARE(f().logBody(), (QStringList{"Continuous Read page 3", ">010DC80132AA004A01E0010802010CF1", ""}));
+        if (option == ctl::optRead) {
+            m_reader->setFault(tavo::sim::Fault::None);
+            m_reader->clearRequests();
+            kit::click(f().window(), ctl::cmdRead);
+            QCOMPARE(m_reader->requests().size(), 1);
+            QVERIFY(f().text(ctl::txtResp) != tavo::link::texts::Timeout);
+        }
+    }
+
+    void shouldIgnoreItsOptionClickedWhileATickLetsEventsThrough()
+    {
+        f().window().action(ctl::mnuLog)->trigger();
+        select();
+        press();
+        QTRY_VERIFY(m_reader->requests().size() >= 1);
+        QTRY_VERIFY(!continuousRead()->isInCycle());
+        // The click waits in the queue; the tick lets it through with Timer2 off.
+        QMetaObject::invokeMethod(
+            this, [this] { select(); }, Qt::QueuedConnection);
+        continuousRead()->tick();
+        QCOMPARE(f().colour(ctl::cmdContRead), colours::Green);
+        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
+        QVERIFY(f().window().timer2()->isActive());
+        QVERIFY(!f().window().control(ctl::optRead)->isEnabled());
+        press();
+        waitUntilStopped();
+        QCOMPARE(f().logBody().constLast(), QString());
+        QVERIFY(f().window().control(ctl::optRead)->isEnabled());
+    }
+
+    void shouldWriteTheStopLineAtOnceBetweenCycles()
+    {
+        f().window().action(ctl::mnuLog)->trigger();
+        select();
+        press();
+        QTRY_VERIFY(m_reader->requests().size() >= 1);
+        QTRY_VERIFY(!continuousRead()->isInCycle());
+        press();
+        QVERIFY(!continuousRead()->isInCycle());
+        QCOMPARE(f().logBody().constLast(), QString()); // at once, no cycle to wait for
+        QCOMPARE(f().logBody().count(QString()), 1);
+    }
+
+    void shouldNotStartWhileAnotherProcedureHoldsThePort()
+    {
+        f().window().action(ctl::mnuLog)->trigger();
+        kit::click(f().window(), ctl::optRead);
+        // During the read's wait the operator chooses the continuous read and presses its button.
+        QTimer::singleShot(100, this, [this] {
+            select();
+            press();
+        });
+        kit::click(f().window(), ctl::cmdRead);
+        QTest::qWait(500);
+        QCOMPARE(m_reader->requests().size(), 1); // the read alone
+        QVERIFY(!f().window().timer2()->isActive());
+        QCOMPARE(f().colour(ctl::cmdContRead), colours::Yellow);
+        QVERIFY(f().text(ctl::cmdContRead) != tag::texts::ContReadStop);
+        QVERIFY(!f().logBody().contains(QStringLiteral("Continuous Read page 3")));
+        // Once the port is free the button starts the read.
+        press();
+        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
+        press();
+        waitUntilStopped();
+    }
+
+    void shouldStartNoCycleAfterExit()
+    {
+        m_reader->setReplyDelay(150);
+        select();
+        // Exit comes inside a cycle's wait, with the next tick remembered.
+        connect(m_reader, &VirtualReader::requestReceived, this, [this] {
+            if (m_reader->requests().size() == 2)
+                QTimer::singleShot(100, this, [this] { f().window().action(ctl::mnuExit)->trigger(); });
+        });
+        press();
+        QTRY_COMPARE(f().quitCalls, 1);
+        QTRY_VERIFY(!continuousRead()->isInCycle());
+        const qsizetype sent = m_reader->requests().size();
+        QTest::qWait(600);
+        QVERIFY(!f().window().timer2()->isActive());
+        QVERIFY(!f().window().timer1()->isActive());
+        QCOMPARE(m_reader->requests().size(), sent);
+    }
+
     void shouldLeaveTheLineAloneWhileAPortPickChecksTheReader()
     {
         select();

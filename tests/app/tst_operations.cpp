@@ -5,6 +5,7 @@
 #include "tagtexts.h"
 
 #include <QAction>
+#include <QTimer>
 
 using namespace app;
 namespace colours = tavo::colours;
@@ -383,6 +384,41 @@ private slots:
         QVERIFY(reader.requests().isEmpty());
         QCOMPARE(f.logBody(), QStringList());
         QCOMPARE(f.text(ctl::txtResp), Version);
+    }
+
+    void shouldFillOnlyTheFieldsOfThePageThatWasSent_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("response");
+        QTest::newRow("read") << ""
+                              << "pwd=3C; cmd=read; page=08" << QStringLiteral(" 08  8877665544   Unlocked");
+        QTest::newRow("write") << "password=3C"
+                               << "pwd=3C; cmd=write; page=08; select; data=A1B2C3D4E5"
+                               << QStringLiteral(" 08 A1B2C3D4E5 Programmed OK");
+        QTest::newRow("lock") << "password=3C"
+                              << "pwd=3C; cmd=lock; page=08; select" << QStringLiteral(" 08  Page Locked");
+    }
+    void shouldFillOnlyTheFieldsOfThePageThatWasSent()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, script);
+        QFETCH(QString, response);
+        Fixture f;
+        VirtualReader &reader = f.addReader(7);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        setUp(f, script);
+        prepareTag(reader, tag);
+        reader.clearRequests();
+        const QString cmd = script.section(QLatin1String("cmd="), 1).section(QLatin1Char(';'), 0, 0);
+        // During the wait the operator moves the page box to page 01.
+        QTimer::singleShot(150, f.program.get(), [&] { kit::pick(f.window(), pageBox(cmd), QStringLiteral("01")); });
+        press(f, script);
+        QCOMPARE(reader.requests().size(), 1);
+        QCOMPARE(f.text(ctl::txtResp), response);
+        QCOMPARE(f.text(ctl::txtPWD), QStringLiteral("3C")); // page 08's bytes are no password
+        QCOMPARE(f.text(pageBox(cmd)), QStringLiteral("01"));
     }
 
     void shouldCarryATagThroughItsLife()

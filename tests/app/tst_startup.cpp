@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QSerialPort>
 #include <QTimer>
+#include <QUrl>
 
 using namespace app;
 namespace texts = tavo::link::texts;
@@ -96,6 +97,88 @@ private slots:
         QCOMPARE(f.ini(), before); // only a good reply remembers the port
         // The clock's next tick replaces it.
         QTRY_VERIFY_WITH_TIMEOUT(f.text(ctl::txtVersion) != texts::BadChecksum, 1500);
+    }
+
+    void shouldSearchOnAfterAPortThatOpensButStaysSilent()
+    {
+        Fixture f;
+        VirtualReader &silent = f.addReader(2, Fault::Silent);
+        VirtualReader &good = f.addReader(5);
+        f.writeIni();
+        f.start();
+        QCOMPARE(silent.requests(), QList{VersionRequest});
+        QCOMPARE(good.requests(), QList{VersionRequest});
+        QCOMPARE(f.messages, QList{critical(texts::Timeout)});
+        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("5"));
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
+        QVERIFY(f.ini().contains(QStringLiteral("Port=5\n")));
+        QCOMPARE(f.program->port().device(), good.linkPath()); // the silent port was closed again
+    }
+
+    void shouldStopTheSearchAtTheFirstReaderGoingUp()
+    {
+        Fixture f;
+        VirtualReader &lower = f.addReader(3);
+        VirtualReader &higher = f.addReader(7);
+        f.writeIni();
+        f.start();
+        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("3"));
+        QCOMPARE(lower.requests(), QList{VersionRequest});
+        QVERIFY(higher.requests().isEmpty());
+        QVERIFY(f.ini().contains(QStringLiteral("Port=3\n")));
+    }
+
+    void shouldStopTheSearchWhenExitIsChosenDuringIt_data()
+    {
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("in the first wait") << 100;
+        QTest::newRow("while stepping through the ports") << 450;
+    }
+    void shouldStopTheSearchWhenExitIsChosenDuringIt()
+    {
+        QFETCH(int, afterMs);
+        Fixture f;
+        VirtualReader &late = f.addReader(45);
+        f.writeIni();
+        const QString before = f.ini();
+        f.create();
+        QTimer::singleShot(afterMs, f.program.get(), [&] { f.window().action(ctl::mnuExit)->trigger(); });
+        f.program->StartUp();
+        QTest::qWait(200);
+        QVERIFY(late.requests().isEmpty()); // no port opened after Exit
+        QCOMPARE(f.ini(), before);          // nothing remembered
+        QCOMPARE(f.messages, QList<Message>());
+        QCOMPARE(f.quitCalls, 1);
+        QVERIFY(!f.window().timer1()->isActive());
+        QVERIFY(!f.program->port().isOpen());
+    }
+
+    void shouldPlayTheCueFilesNamedInTheSettings()
+    {
+        Fixture f;
+        VirtualReader &reader = f.addReader(7);
+        QStringList files;
+        for (const char *name : {"success.wav", "noreply.wav", "badreply.wav"}) {
+            files << f.folder() + QLatin1Char('/') + QLatin1String(name);
+            QVERIFY(QFile::copy(QStringLiteral(SOUNDS_DIR "/") + QLatin1String(name), files.last()));
+        }
+        f.writeIni(QStringLiteral("[General]\nPort=7\n[Sound]\nSound1=%1\nSound3=%2\nSound4=%3\n")
+                       .arg(files[0], files[1], files[2])
+                       .toUtf8());
+        QList<QPair<Cue, QString>> played;
+        f.create();
+        QObject::connect(&f.program->cues(), &tavo::CuePlayer::cueStarted, [&](Cue cue, const QString &source) {
+            played.append({cue, source});
+        });
+        f.program->StartUp();
+        reader.setFault(Fault::Silent);
+        kit::click(f.window(), ctl::cmdRead);
+        reader.setFault(Fault::Bcc);
+        kit::click(f.window(), ctl::cmdRead);
+        const auto url = [](const QString &path) { return QUrl::fromLocalFile(path).toString(); };
+        QCOMPARE(played,
+                 (QList<QPair<Cue, QString>>{
+                     {Cue::Sound1, url(files[0])}, {Cue::Sound3, url(files[1])}, {Cue::Sound4, url(files[2])}}));
     }
 
     void shouldEndTheSearchWithNoConnection()
@@ -217,7 +300,12 @@ private slots:
         kit::click(f.window(), ctl::cmdRead);
         QTest::qWait(100);
         QCOMPARE(reader.requests().size(), 1);
-        QTRY_COMPARE(f.window().isEnabled(), true);
+        // The refused press left nothing behind: the first read showed its own
+        // answer and the port is free for the next press.
+        QVERIFY(f.text(ctl::txtResp) != texts::Timeout);
+        QCOMPARE(f.messages, QList<Message>());
+        kit::click(f.window(), ctl::cmdRead);
+        QCOMPARE(reader.requests().size(), 2);
     }
 
     void shouldWriteTheVersionQueryToTheLog_data()

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
@@ -179,10 +180,21 @@ private slots:
 
     void shouldCoverEveryNamedControlInTheStartTable()
     {
+        // Every control the window really has under a name of the design's
+        // kinds (a kind prefix, or a form-designer default name) has a start row.
         QStringList inTable;
         for (const Initial &i : initialTable)
             inTable << QString::fromLatin1(i.name);
-        QCOMPARE(inTable, kit::widgetNames());
+        static const QRegularExpression designName(
+            QStringLiteral("^((fra|lbl|img|opt|cmd|txt|chk|cmb)[A-Z0-9]|(Label|Frame)[0-9]+$)"));
+        QStringList inWindow{m_window->objectName()};
+        for (const QWidget *widget : m_window->findChildren<QWidget *>()) {
+            if (designName.match(widget->objectName()).hasMatch())
+                inWindow << widget->objectName();
+        }
+        inTable.sort();
+        inWindow.sort();
+        QCOMPARE(inWindow, inTable);
     }
 
     void shouldBeAFixedUncloseableWindowInTheMiddleOfTheScreen()

@@ -74,7 +74,8 @@ private slots:
         auto effects = player.findChildren<QSoundEffect *>();
         QCOMPARE(effects.size(), 1);
         QSoundEffect *first = effects.first();
-        QTRY_VERIFY(first->status() == QSoundEffect::Ready || first->status() == QSoundEffect::Error);
+        QTRY_COMPARE(first->status(), QSoundEffect::Ready); // a good WAV loads even without a device
+        QVERIFY(first->isPlaying());
         player.PlayCue(Cue::Sound3);
         QVERIFY(!first->isPlaying());
     }

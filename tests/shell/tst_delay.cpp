@@ -52,12 +52,21 @@ private slots:
 
     void shouldKeepTimeAcrossNestedWaits()
     {
-        // A handler that runs inside a wait and waits itself must not cut the outer wait short.
-        QTimer::singleShot(5, this, [] { Delay(80); });
+        // A handler that runs inside a wait and waits a shorter time itself
+        // must neither cut the outer wait short nor be cut short by it.
+        qint64 inner = -1;
+        QTimer::singleShot(5, this, [&inner] {
+            QElapsedTimer t;
+            t.start();
+            Delay(20);
+            inner = t.elapsed();
+        });
         QElapsedTimer t;
         t.start();
-        Delay(40);
-        QVERIFY(t.elapsed() >= 40);
+        Delay(80);
+        const qint64 outer = t.elapsed();
+        QVERIFY2(inner >= 20, qPrintable(QString::number(inner)));
+        QVERIFY2(outer >= 80, qPrintable(QString::number(outer)));
     }
 
     void shouldNotSpinTheProcessor()
