@@ -156,7 +156,8 @@ QString placeFault(const Place &place, qsizetype lineCount)
     return {};
 }
 
-// The line end of line i, else the file's first, else LF.
+// An added line ends as the line before it does (else as the file's first
+// line, else in LF), so a file keeps the one kind of line end it has.
 QByteArray lineEnd(const QByteArray &bytes, const QList<Line> &lines, qsizetype i)
 {
     if (i >= 0 && i < lines.size() && lines[i].next > lines[i].end)
@@ -211,7 +212,8 @@ Loaded load(const QString &path)
     const qsizetype nul = in.bytes.indexOf('\0');
     if (f.error() != QFileDevice::NoError)
         in.fault = QStringLiteral("cannot be read whole: ") + f.errorString();
-    else if (in.bytes.startsWith("\xFF\xFE") || in.bytes.startsWith("\xFE\xFF"))
+    else if (in.bytes.startsWith("\xFF\xFE") || in.bytes.startsWith("\xFE\xFF") ||
+             in.bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
         in.fault = QStringLiteral("UTF-16 or UTF-32 text");
     else if (nul >= 0) // UTF-16 or UTF-32 text without a byte order mark, or a damaged file
         in.fault = QStringLiteral("NUL byte at offset %1").arg(nul);
@@ -229,6 +231,20 @@ bool writableNames(const QString &section, const QString &key)
     };
     return clean(section, QLatin1String("]")) && clean(key, QLatin1String("=")) &&
            !QLatin1String("[;#").contains(key.front());
+}
+
+// Reading drops the blanks around a value, so they are not written either:
+// written, they would pile up beside the value at every write.
+QByteArray withoutBlanks(const QString &value)
+{
+    QByteArray bytes = value.toLocal8Bit();
+    qsizetype a = 0;
+    qsizetype b = bytes.size();
+    while (a < b && isBlank(bytes[a]))
+        ++a;
+    while (b > a && isBlank(bytes[b - 1]))
+        --b;
+    return bytes.sliced(a, b - a);
 }
 
 void warnNotSaved(const QString &path, const QString &reason)
@@ -271,14 +287,14 @@ void WriteIniValue(const QString &path, const QString &section, const QString &k
     if (!fault.isEmpty())
         return warnNotSaved(path, fault);
     const QByteArray bytes =
-        edited(in.bytes, lines, place, sectionName.toLocal8Bit(), keyName.toLocal8Bit(), oneLine.toLocal8Bit());
+        edited(in.bytes, lines, place, sectionName.toLocal8Bit(), keyName.toLocal8Bit(), withoutBlanks(oneLine));
     if (in.exists && bytes == in.bytes)
         return;
 
     // Written whole and then renamed, so a crash never leaves half a file.
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        warnNotSaved(path, f.errorString());
+        warnNotSaved(path, QStringLiteral("cannot be written: ") + f.errorString());
 }
 
 } // namespace tavo

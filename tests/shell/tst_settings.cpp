@@ -277,6 +277,15 @@ private slots:
         QCOMPARE(QFileInfo(plain).size(), 4);
     }
 
+    void shouldWriteAValueWithoutTheBlanksAroundIt()
+    {
+        writeFile("[General]\nPort = 3\n");
+        for (int time = 0; time < 2; ++time) {
+            WriteIniValue(path(), ini::General, ini::Port, QStringLiteral(" 7\t\n"));
+            QCOMPARE(readFile(), QByteArray("[General]\nPort = 7\n"));
+        }
+    }
+
     void shouldWriteLineBreaksAsSpaces()
     {
         WriteIniValue(path(), ini::General, ini::Port, QStringLiteral("1\r\n2\n3\r"));
