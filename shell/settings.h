@@ -4,8 +4,12 @@
 
 // The settings file: an INI file beside the program. Missing file, section
 // or key give the default; section and key names match without regard to
-// case; values come back cut to 254 characters. Writing keeps every other
-// section, key, comment and the file's line ends.
+// case; the first of repeated keys counts; values come back trimmed and cut
+// to 254 bytes. A write changes the bytes of that one value, or adds one key
+// line (or a section and key) with the file's own line end, and keeps every
+// other byte. A file that cannot be read whole as 8-bit text, or where the
+// key's place is unclear, reads as missing and is never written over: the
+// write prints one warning line instead.
 namespace tavo {
 
 namespace ini {
@@ -19,6 +23,9 @@ inline const QString Sound4 = QStringLiteral("Sound4");
 inline const QString Ports = QStringLiteral("Ports");
 inline const QString Missing = QStringLiteral("?");
 inline constexpr int MaxValueLength = 254;
+// Starts the one warning line printed when a write leaves the file as it was:
+// "settings not saved: <path>: <reason>".
+inline const QString NotSavedWarning = QStringLiteral("settings not saved");
 } // namespace ini
 
 QString ReadIniValue(const QString &path, const QString &section, const QString &key, const QString &fallback);
