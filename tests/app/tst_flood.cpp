@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <ctime>
 
@@ -52,11 +54,20 @@ private:
 };
 
 // Far above what the bounded port keeps, far below what an unbounded one
-// gathers from a line that floods it for two seconds.
-constexpr qint64 MemoryBound = 16 * 1024 * 1024;
+// gathers from a line that floods it for three seconds.
+constexpr qint64 MemoryBound = 8 * 1024 * 1024;
 // A spin shows as a processor kept busy; the flooding line itself costs a few percent.
 constexpr qint64 ProcessorBound = 50;
-constexpr int FloodMs = 2000;
+constexpr int FloodMs = 3000;
+
+// Runs the event loop as the program's own would, without the pauses of
+// QTest::qWait, so the flooding line gets every chance to fill the console.
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 } // namespace
 
 // A reader line that never stops sending (a device that ignores the line's
@@ -97,7 +108,7 @@ private slots:
     {
         const Cost cost;
         m_reader->setFlooding(true);
-        QTest::qWait(FloodMs);
+        runFor(FloodMs);
         QVERIFY2(cost.memoryGrowth() < MemoryBound, qPrintable(cost.describe()));
         QVERIFY2(cost.processorShare() < ProcessorBound, qPrintable(cost.describe()));
 
@@ -122,7 +133,7 @@ private slots:
         const Cost cost;
         m_reader->setFlooding(true);
         kit::click(f().window(), ctl::cmdContRead);
-        QTest::qWait(FloodMs);
+        runFor(FloodMs);
         QVERIFY(f().program->continuousRead().isRunning());
         kit::click(f().window(), ctl::cmdContRead); // STOP
         QTRY_VERIFY_WITH_TIMEOUT(
