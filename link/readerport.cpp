@@ -81,7 +81,7 @@ Exchange ReaderPort::ReaderExchange(const QString &frame, int waitMs)
     if (sendable && m_port.isOpen()) {
         m_port.clear(QSerialPort::Input);
         // Reading also wakes the port's reader, which sleeps once its bounded
-        // buffer is full (see open), so the reply is taken in.
+        // buffer is full (see the constructor), so the reply is taken in.
         m_port.readAll();
         m_port.write(HexToBytes(frame));
         m_port.flush();

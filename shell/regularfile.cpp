@@ -39,7 +39,6 @@ int openFlags(QIODevice::OpenMode mode)
 bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *why)
 {
     file.close();
-    file.setFileName(path);
 #ifdef Q_OS_UNIX
     const QByteArray name = QFile::encodeName(path);
     // Asked first so that a FIFO is named for what it is rather than by the
@@ -63,6 +62,7 @@ bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode,
     ::close(fd);
     return refuse(why, reason);
 #else
+    file.setFileName(path);
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return refuse(why, regularfile::NotRegular);
