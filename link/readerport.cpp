@@ -33,6 +33,10 @@ PortClaim::~PortClaim()
 ReaderPort::ReaderPort(QObject *parent) : QObject(parent)
 {
     m_port.setObjectName(QStringLiteral("MSComm1"));
+    // A line that keeps sending fills this buffer and then is no longer read
+    // at all until the next exchange clears it: memory and processor time
+    // stay bounded whatever arrives, and nothing has to drain it while idle.
+    m_port.setReadBufferSize(MaxReplyBytes);
     connect(&m_port, &QSerialPort::errorOccurred, this, &ReaderPort::onError);
 }
 
@@ -74,23 +78,21 @@ void ReaderPort::close()
 Exchange ReaderPort::ReaderExchange(const QString &frame, int waitMs)
 {
     const bool sendable = isHexText(frame);
-    if (m_port.isOpen()) {
+    if (sendable && m_port.isOpen()) {
         m_port.clear(QSerialPort::Input);
+        // Reading also wakes the port's reader, which sleeps once its bounded
+        // buffer is full (see the constructor), so the reply is taken in.
         m_port.readAll();
-        if (sendable) {
-            m_port.write(HexToBytes(frame));
-            m_port.flush();
-        }
+        m_port.write(HexToBytes(frame));
+        m_port.flush();
     }
     if (sendable)
         emit frameSent(frame);
     Delay(waitMs);
-    QByteArray received;
-    if (m_port.isOpen()) {
-        m_port.waitForReadyRead(0); // take what the kernel holds but has not handed over yet
-        received = m_port.readAll();
-    }
-    return judgeReply(received);
+    if (!sendable || !m_port.isOpen())
+        return {};
+    m_port.waitForReadyRead(0); // take what the kernel holds but has not handed over yet
+    return judgeReply(m_port.read(MaxReplyBytes));
 }
 
 void ReaderPort::onError(QSerialPort::SerialPortError error)

@@ -46,6 +46,12 @@ class ReaderPort : public QObject {
     Q_OBJECT
 public:
     static constexpr int BaudRate = 9600;
+    // The most bytes one reply is judged on, and all the line may hold
+    // between exchanges. The longest reply the reader sends is 16 bytes and a
+    // reply with stray bytes in front is a few more; 256 is far beyond any of
+    // them, yet a line that never stops sending costs no memory and leaves a
+    // log line of at most 513 characters.
+    static constexpr qint64 MaxReplyBytes = 256;
 
     explicit ReaderPort(QObject *parent = nullptr);
     ~ReaderPort() override;
@@ -56,8 +62,9 @@ public:
     QString device() const { return m_port.portName(); }
 
     // Clears pending input, sends the frame in one write, waits waitMs with
-    // the event loop running, and judges every byte that arrived. A frame
-    // that is not hex text is never sent (the exchange then has no reply).
+    // the event loop running, and judges the bytes that arrived, the first
+    // MaxReplyBytes of them. A frame that is not hex text is never sent, and
+    // the line is not read for it: the exchange then has no reply.
     Exchange ReaderExchange(const QString &frame, int waitMs);
 
     // Empty when another procedure holds the port.

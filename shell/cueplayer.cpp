@@ -1,5 +1,7 @@
 #include "cueplayer.h"
 
+#include "regularfile.h"
+
 #include <QAudioDevice>
 #include <QFile>
 #include <QMediaDevices>
@@ -21,8 +23,8 @@ int slot(Cue cue)
 
 bool isReadableWav(const QString &path)
 {
-    QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (path.isEmpty() || !openRegularFile(f, path, QIODevice::ReadOnly))
         return false;
     const QByteArray head = f.read(12);
     return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";

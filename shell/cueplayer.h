@@ -13,7 +13,8 @@ class QSoundEffect;
 namespace tavo {
 
 // Plays the sound cues asynchronously. A new cue stops the one still playing;
-// a path that names no readable WAV file plays the built-in default sound.
+// a path that names no readable WAV file, or anything but a regular file,
+// plays the built-in default sound.
 // Without a sound device the cues are silent and nothing waits for them.
 class CuePlayer : public QObject {
     Q_OBJECT

@@ -1,11 +1,14 @@
 #include "logbook.h"
 
+#include "regularfile.h"
+
 #include <QDate>
-#include <QFileInfo>
 #include <QLocale>
 #include <QTime>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 #endif
 
@@ -15,13 +18,9 @@ bool LogBook::switchOn(const QString &path, QString *errorText)
 {
     if (isOn())
         return true;
-    m_file.setFileName(path);
-    if (QFileInfo(path).isDir() || !m_file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        if (errorText)
-            *errorText = QFileInfo(path).isDir() ? QStringLiteral("Is a directory") : m_file.errorString();
-        m_file.close();
+    m_path = path;
+    if (!openRegularFile(m_file, path, QIODevice::WriteOnly | QIODevice::Append, errorText))
         return false;
-    }
     WriteLogLine(QString());
     WriteLogLine(shortDate() + QLatin1Char(' ') + timeOfDay());
     WriteLogLine(QString());
@@ -34,11 +33,22 @@ void LogBook::WriteLogLine(const QString &text)
 {
     if (!isOn())
         return;
-    m_file.write(text.toLocal8Bit() + logfile::LineEnd);
-    m_file.flush();
+    const QByteArray line = text.toLocal8Bit() + logfile::LineEnd;
+    if (m_file.write(line) != line.size() || !m_file.flush())
+        return fail(m_file.errorString());
 #ifdef Q_OS_UNIX
-    ::fsync(m_file.handle()); // a pulled plug must not take logged lines with it
+    if (::fsync(m_file.handle()) != 0) // a pulled plug must not take logged lines with it
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
 #endif
+}
+
+void LogBook::fail(const QString &reason)
+{
+    // Off before anyone is told, so that lines written while the operator
+    // reads the news go nowhere instead of failing again.
+    m_file.close();
+    if (m_writeFailed)
+        m_writeFailed(m_path, reason);
 }
 
 QString shortDate() { return QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat); }

@@ -39,6 +39,7 @@ Program::Program(const QString &folder, QObject *parent)
     connect(w, &console::MainWindow::soundSwitchClicked, this, &Program::switchSound);
     connect(w, &console::MainWindow::aboutClicked, this, [w] { AboutBox::showFor(w); });
     connect(w, &console::MainWindow::exitClicked, this, &Program::Exit);
+    m_log.setWriteFailed([this](const QString &path, const QString &why) { logWriteFailed(path, why); });
 }
 
 Program::~Program() = default;
@@ -100,6 +101,14 @@ void Program::switchLog()
     }
     // The entry's own toggle is not trusted: its mark shows whether the log is open.
     entry->setChecked(m_log.isOn());
+}
+
+void Program::logWriteFailed(const QString &path, const QString &why)
+{
+    // The log is off already; the operation that wrote the line goes on once
+    // the box is closed.
+    m_window->action(ctl::mnuLog)->setChecked(false);
+    apply(step::message(Icon::Critical, shell::texts::LogNotWritten.arg(QDir::toNativeSeparators(path), why)));
 }
 
 void Program::switchSound()

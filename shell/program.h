@@ -61,6 +61,7 @@ public:
 
 private:
     void switchLog();
+    void logWriteFailed(const QString &path, const QString &why);
     void switchSound();
     void runRead();
     void runWrite();

@@ -8,6 +8,8 @@ namespace tavo::shell {
 namespace texts {
 // %1 the log file's path, %2 the system's reason.
 inline const QString LogNotOpened = QStringLiteral("The log file could not be opened:\r\n%1\r\n%2");
+// %1 the log file's path, %2 the system's reason.
+inline const QString LogNotWritten = QStringLiteral("The log file could not be written:\r\n%1\r\n%2");
 inline const QString NoDisplay =
     QStringLiteral("tavo: no display found. Run it on a desktop, or headless with: xvfb-run -a ./run.sh");
 } // namespace texts

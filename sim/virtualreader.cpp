@@ -16,6 +16,8 @@ namespace tavo::sim {
 
 namespace {
 constexpr int RetryAfterHangupMs = 50;
+constexpr int FloodEveryMs = 1;
+constexpr qsizetype FloodChunkBytes = 64 * 1024;
 
 QString systemError(const QString &what)
 {
@@ -41,6 +43,12 @@ VirtualReader::VirtualReader(const ReaderModel::Options &options, QObject *paren
     m_replyTimer.setSingleShot(true);
     m_replyTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_replyTimer, &QTimer::timeout, this, &VirtualReader::sendDueReplies);
+    m_floodTimer.setInterval(FloodEveryMs);
+    connect(&m_floodTimer, &QTimer::timeout, this, [this] {
+        // What the line does not take now is lost, as a flooding device's would be.
+        static const QByteArray noise(FloodChunkBytes, char(0x55));
+        writeToLine(noise);
+    });
 }
 
 VirtualReader::~VirtualReader() { stop(); }
@@ -97,6 +105,7 @@ void VirtualReader::stop()
     m_notifier = nullptr;
     m_partialTimer.stop();
     m_replyTimer.stop();
+    m_floodTimer.stop();
     m_pending.clear();
     m_splitter.reset();
     removeLink();
@@ -208,6 +217,14 @@ void VirtualReader::scheduleReplies()
 }
 
 void VirtualReader::sendRaw(const QByteArray &bytes) { writeToLine(bytes); }
+
+void VirtualReader::setFlooding(bool on)
+{
+    if (!on)
+        m_floodTimer.stop();
+    else if (!m_floodTimer.isActive())
+        m_floodTimer.start();
+}
 
 void VirtualReader::writeToLine(const QByteArray &bytes)
 {

@@ -54,6 +54,11 @@ public:
 
     // Writes bytes to the line at once, outside any exchange.
     void sendRaw(const QByteArray &bytes);
+    // Keeps the line as full of noise as the other end lets it be, as a
+    // device that ignores the line's pace and never stops sending does.
+    // Requests are still heard and answered in between.
+    void setFlooding(bool on);
+    bool isFlooding() const { return m_floodTimer.isActive(); }
 
     // Every complete request frame received, in order, with the time it
     // arrived in milliseconds on elapsed()'s clock.
@@ -104,6 +109,7 @@ private:
     FrameSplitter m_splitter;
     QTimer m_partialTimer;
     QTimer m_replyTimer;
+    QTimer m_floodTimer;
     QList<PendingReply> m_pending;
     QList<QByteArray> m_requests;
     QList<qint64> m_requestTimes;

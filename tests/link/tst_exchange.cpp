@@ -6,6 +6,7 @@
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <memory>
@@ -117,9 +118,36 @@ private slots:
         QFETCH(QString, frame);
         ReaderPort port;
         QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::None);
-        QCOMPARE(port.ReaderExchange(frame, 50).outcome, ExchangeOutcome::NoReply);
+        // A good reply that turns up during the wait is not taken for one.
+        QTimer::singleShot(10, m_reader.get(), [this] { m_reader->sendRaw(HexToBytes(VersionReply)); });
+        const Exchange ex = port.ReaderExchange(frame, 100);
+        QCOMPARE(ex.outcome, ExchangeOutcome::NoReply);
+        QCOMPARE(ex.reply, QString());
         QTest::qWait(100);
         QVERIFY(m_reader->requests().isEmpty());
+    }
+
+    void shouldJudgeABoundedReplyFromALineThatNeverStops()
+    {
+        m_reader->setFlooding(true);
+        ReaderPort port;
+        QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::None);
+        const Exchange ex = port.ReaderExchange(VersionFrame, Wait);
+        QVERIFY(ex.outcome != ExchangeOutcome::NoReply);
+        QCOMPARE(ex.reply.size(), 2 * ReaderPort::MaxReplyBytes);
+        QCOMPARE(m_reader->requests(), QList{HexToBytes(VersionFrame)}); // the request still went out
+    }
+
+    void shouldAnswerAsUsualOnceAFloodWhileIdleIsOver()
+    {
+        ReaderPort port;
+        QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::None);
+        m_reader->setFlooding(true);
+        QTest::qWait(300);
+        m_reader->setFlooding(false);
+        const Exchange ex = port.ReaderExchange(VersionFrame, Wait);
+        QCOMPARE(ex.outcome, ExchangeOutcome::Answered);
+        QCOMPARE(ex.reply, VersionReply);
     }
 
     void shouldReopenAfterClosing()

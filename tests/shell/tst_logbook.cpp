@@ -1,9 +1,16 @@
 #include "logbook.h"
+#include "regularfile.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <cstring>
+
+#include <sys/resource.h>
 
 using namespace tavo;
 
@@ -87,6 +94,43 @@ private slots:
         QVERIFY(!log.isOn());
         QVERIFY(!why.isEmpty());
         log.WriteLogLine(QStringLiteral("nothing"));
+    }
+
+    void shouldOpenNothingButARegularFile_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("device that refuses writes") << "/dev/full";
+        QTest::newRow("device that swallows them") << "/dev/null";
+    }
+    void shouldOpenNothingButARegularFile()
+    {
+        QFETCH(QString, target);
+        QVERIFY(QFile::link(target, path()));
+        LogBook log;
+        QString why;
+        QVERIFY(!log.switchOn(path(), &why));
+        QVERIFY(!log.isOn());
+        QCOMPARE(why, regularfile::NotRegular);
+    }
+
+    void shouldSwitchOffAndTellOnceWhenALineCannotBeWritten()
+    {
+        std::signal(SIGXFSZ, SIG_IGN); // a write past the size limit is an error to report, not a reason to die
+        LogBook log;
+        QStringList told;
+        log.setWriteFailed([&](const QString &file, const QString &reason) { told << file << reason; });
+        QVERIFY(log.switchOn(path()));
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit full = saved;
+        full.rlim_cur = rlim_t(QFileInfo(path()).size()); // as a full disk: not one byte more
+        ::setrlimit(RLIMIT_FSIZE, &full);
+        log.WriteLogLine(QStringLiteral("lost"));
+        log.WriteLogLine(QStringLiteral("not tried"));
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        QCOMPARE(told, (QStringList{path(), QString::fromLocal8Bit(std::strerror(EFBIG))}));
+        QVERIFY(!log.isOn());
+        QVERIFY(!content().contains("lost"));
     }
 };
 
