@@ -1,35 +1,138 @@
 #include "events.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 namespace tavo::console::events {
 
 namespace {
-class ReturnSwallower : public QObject {
-public:
-    using QObject::QObject;
+bool isReturn(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<const QKeyEvent *>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter)
-                return true;
-        }
-        return QObject::eventFilter(watched, event);
+// The keys with which a focused, closed box steps to another entry. Home and
+// End move the text cursor of an editable box instead.
+bool stepsThroughTheList(const QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    switch (static_cast<const QKeyEvent *>(event)->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: return true;
+    default: return false;
     }
-};
+}
+
+bool isOperatorInput(const QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease: return true;
+    default: return false;
+    }
+}
 } // namespace
 
-void keepTypingFromPicking(QComboBox *box)
+ListPicks *ListPicks::of(QComboBox *box)
 {
-    if (!box || !box->lineEdit())
-        return;
-    auto *swallower = new ReturnSwallower(box);
-    box->installEventFilter(swallower);
-    box->lineEdit()->installEventFilter(swallower);
+    if (auto *existing = box->findChild<ListPicks *>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new ListPicks(box);
+}
+
+ListPicks::ListPicks(QComboBox *box) : QObject(box), m_box(box)
+{
+    // A box that took the focus from the wheel would then let the wheel pick.
+    box->setFocusPolicy(Qt::StrongFocus);
+    box->installEventFilter(this);
+    if (QLineEdit *edit = box->lineEdit())
+        edit->installEventFilter(this);
+    // The open list: the view, the area it draws its entries in, and the
+    // popup frame around it, whichever of them the keys and the mouse reach.
+    QAbstractItemView *view = box->view();
+    view->installEventFilter(this);
+    view->viewport()->installEventFilter(this);
+    if (QWidget *popup = view->parentWidget())
+        popup->installEventFilter(this);
+    connect(box, &QComboBox::activated, this, [this](int) {
+        if (m_mayPick)
+            emit picked();
+    });
+}
+
+bool ListPicks::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_box)
+        return filterBoxEvent(event);
+    if (watched == m_box->lineEdit())
+        return isReturn(event); // Return would take a typed text as a pick
+    // Whatever the operator does in the open list: the list itself knows
+    // which of it chooses an entry.
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride ||
+        event->type() == QEvent::MouseButtonRelease)
+        m_mayPick = true;
+    return false;
+}
+
+bool ListPicks::filterBoxEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: m_mayPick = stepsThroughTheList(event); return isReturn(event);
+    case QEvent::Wheel:
+        if (!m_box->hasFocus()) {
+            m_mayPick = false;
+            event->ignore(); // on to the form under the box
+            return true;
+        }
+        m_mayPick = true;
+        return false;
+    case QEvent::FocusOut:
+        // Leaving the box, or opening its list, finishes the typed text.
+        m_mayPick = false;
+        return false;
+    default: return false;
+    }
+}
+
+OptionChoices *OptionChoices::of(QAbstractButton *button)
+{
+    if (auto *existing = button->findChild<OptionChoices *>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new OptionChoices(button);
+}
+
+OptionChoices::OptionChoices(QAbstractButton *button) : QObject(button), m_button(button), m_wasOn(button->isChecked())
+{
+    button->installEventFilter(this);
+    connect(button, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on)
+            emit chosen();
+        else
+            m_wasOn = false;
+    });
+    connect(button, &QAbstractButton::clicked, this, [this] {
+        if (m_wasOn)
+            emit chosen();
+        m_wasOn = m_button->isChecked();
+    });
+}
+
+bool OptionChoices::eventFilter(QObject *, QEvent *event)
+{
+    // Every click by the operator starts with input on the button itself, or
+    // with an arrow key on the option chosen before, which is then turned off.
+    if (isOperatorInput(event))
+        m_wasOn = m_button->isChecked();
+    return false;
 }
 
 } // namespace tavo::console::events

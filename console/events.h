@@ -12,16 +12,68 @@
 // connected through these, so they all follow the same rules.
 namespace tavo::console::events {
 
-// Keeps typed text from counting as a pick: on Return an editable combo box
-// would take a typed text that names an entry as a pick of that entry.
-void keepTypingFromPicking(QComboBox *box);
+// Tells a pick from a combo box's list from Qt's other reasons for
+// `activated`: an editable box also reports a typed text that names an entry
+// when the box loses the focus or opens its list, and the wheel moves a box
+// to its next entry even when the pointer merely passes over it.
+//
+// A pick is an entry chosen in the open list (mouse or keyboard), or the
+// box moved to another entry by Up, Down, PageUp or PageDown or by the wheel
+// while it has the focus. Typing, Return, leaving the box and the wheel over
+// a box without the focus pick nothing; the wheel then goes on to the form.
+class ListPicks : public QObject {
+    Q_OBJECT
+public:
+    // The box's one watcher, made on first use.
+    static ListPicks *of(QComboBox *box);
 
-// A combo box's Click: the operator picked an entry from its list, by mouse
-// or keyboard. Text set by code or typed into the box is not a pick.
+signals:
+    void picked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit ListPicks(QComboBox *box);
+    bool filterBoxEvent(QEvent *event);
+
+    QComboBox *m_box = nullptr;
+    // Whether the input the box is handling now can pick an entry.
+    bool m_mayPick = false;
+};
+
+// Reports each choice of an option button once, however it is made: by the
+// mouse, by the keyboard (Space, or an arrow key from the chosen option), or
+// by toggle() as assistive technology does it, which changes the button
+// without a click. A click on the option already chosen is a choice again;
+// toggling the chosen option changes nothing and is none, and an option that
+// the choice of another turns off reports nothing.
+class OptionChoices : public QObject {
+    Q_OBJECT
+public:
+    static OptionChoices *of(QAbstractButton *button);
+
+signals:
+    void chosen();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit OptionChoices(QAbstractButton *button);
+
+    QAbstractButton *m_button = nullptr;
+    // Whether the button was on when the click now under way began; only such
+    // a click is a choice of its own, since one that turns the button on has
+    // been reported by the toggle.
+    bool m_wasOn = false;
+};
+
+// A combo box's Click: the operator picked an entry from its list (see
+// ListPicks). Text set by code or typed into the box is not a pick.
 template <typename Handler> void onClick(QComboBox *box, QObject *context, Handler handler)
 {
-    keepTypingFromPicking(box);
-    QObject::connect(box, &QComboBox::activated, context, [handler](int) { handler(); });
+    QObject::connect(ListPicks::of(box), &ListPicks::picked, context, handler);
 }
 
 // A check box's Click: every change of its value, whether the operator or
@@ -31,12 +83,10 @@ template <typename Handler> void onClick(QCheckBox *box, QObject *context, Handl
     QObject::connect(box, &QCheckBox::toggled, context, [handler](bool) { handler(); });
 }
 
-// An option button's Click: the operator selected it, by mouse or keyboard
-// (clicking the selected one again counts too). The program never selects
-// an option, so code changes need no handling.
+// An option button's Click: the operator chose it (see OptionChoices).
 template <typename Handler> void onClick(QRadioButton *button, QObject *context, Handler handler)
 {
-    QObject::connect(button, &QRadioButton::clicked, context, [handler](bool) { handler(); });
+    QObject::connect(OptionChoices::of(button), &OptionChoices::chosen, context, handler);
 }
 
 // A command button's Click.

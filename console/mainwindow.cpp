@@ -183,6 +183,7 @@ void MainWindow::setUpLook()
             widget->setStyle(m_style);
         setPalette(m_style->standardPalette());
     }
+    greyDisabledText(this);
 
     // A frame's font is its caption's; the controls inside keep the window's.
     const QFont windowFont = fontOf(WindowFont);

@@ -32,7 +32,28 @@ void setRole(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
     palette.setColor(role, colour); // every colour group: disabled boxes show it too
     widget->setPalette(palette);
 }
+
+// Text keeps its colour while the control can be used; a disabled control
+// shows it greyed, as every other disabled text is.
+void setTextRole(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Active, role, colour);
+    palette.setColor(QPalette::Inactive, role, colour);
+    palette.setColor(QPalette::Disabled, role, toColor(DisabledText));
+    widget->setPalette(palette);
+}
 } // namespace
+
+void greyDisabledText(QWidget *window)
+{
+    if (!window)
+        return;
+    QPalette palette = window->palette();
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, toColor(DisabledText));
+    window->setPalette(palette);
+}
 
 void setBackground(QWidget *widget, Rgb colour)
 {
@@ -62,17 +83,17 @@ void setForeground(QWidget *widget, Rgb colour)
     if (!widget)
         return;
     if (qobject_cast<QLineEdit *>(widget) || qobject_cast<QPlainTextEdit *>(widget)) {
-        setRole(widget, QPalette::Text, toColor(colour));
+        setTextRole(widget, QPalette::Text, toColor(colour));
         return;
     }
     if (qobject_cast<QGroupBox *>(widget)) {
         // The caption is painted in the window text colour, which the frame
         // would pass on to everything inside it.
-        const QColor inherited = widget->palette().color(QPalette::WindowText);
+        const QColor inherited = widget->palette().color(QPalette::Active, QPalette::WindowText);
         for (QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-            setRole(child, QPalette::WindowText, inherited);
+            setTextRole(child, QPalette::WindowText, inherited);
     }
-    setRole(widget, QPalette::WindowText, toColor(colour));
+    setTextRole(widget, QPalette::WindowText, toColor(colour));
 }
 
 } // namespace tavo::console

@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMap>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -193,6 +194,25 @@ inline void pick(QComboBox *box, const QString &entry)
 inline void pick(tavo::console::MainWindow &w, const QString &name, const QString &entry)
 {
     pick(qobject_cast<QComboBox *>(w.control(name)), entry);
+}
+
+// Focus moves only inside the active window.
+inline void activate(QWidget &window)
+{
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+// The operator clicks into the box's text and types `text` over it.
+inline void typeOver(QComboBox *box, const QString &text)
+{
+    QVERIFY(box);
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    QTRY_VERIFY(box->hasFocus());
+    QTest::keyClick(box, Qt::Key_End);
+    for (qsizetype i = box->currentText().size(); i > 0; --i)
+        QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
 }
 
 // Fails on every warning but the platform's notes: the offscreen platform's

@@ -4,6 +4,8 @@
 #include "consoletestkit.h"
 #include "mainwindow.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QtTest>
 
 #include <memory>
@@ -261,6 +263,52 @@ private slots:
         const QString wrong = kit::differences(kit::snapshot(w), expected);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QVERIFY(w.timer2()->isActive());
+    }
+
+    void shouldSetTheWindowAsTheChosenCommandSaysHoweverItIsChosen_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("way");
+        QTest::newRow("optWrite by the accessible Toggle") << ctl::optWrite << "accessible";
+        QTest::newRow("optLock by toggle()") << ctl::optLock << "toggle";
+        QTest::newRow("optWrite by Down from optRead") << ctl::optWrite << "Down";
+        QTest::newRow("optLock by Space") << ctl::optLock << "Space";
+        QTest::newRow("optRead by the accessible Toggle after Write") << ctl::optRead << "accessible";
+    }
+    void shouldSetTheWindowAsTheChosenCommandSaysHoweverItIsChosen()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, way);
+        MainWindow &w = *m_window;
+        kit::activate(w);
+        if (option == ctl::optRead)
+            kit::click(w, ctl::optWrite);
+        prepare(w, "everything off", "A5", true);
+        kit::WindowState expected = kit::snapshot(w);
+        QCOMPARE(kit::expectAll(expected, commandTables().value(option), "pwd"), QString());
+        QCOMPARE(kit::expectAll(expected, kit::selectRuleUnticked()), QString());
+        for (const QString &other : {ctl::optRead, ctl::optWrite, ctl::optLock, ctl::optContRead})
+            QCOMPARE(kit::expect(expected, other, other == option ? "ticked" : "unticked"), QString());
+
+        auto *button = qobject_cast<QAbstractButton *>(w.control(option));
+        if (way == QLatin1String("accessible")) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(accessible && accessible->actionInterface());
+            accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        } else if (way == QLatin1String("toggle")) {
+            button->toggle();
+        } else if (way == QLatin1String("Down")) {
+            QWidget *from = w.control(ctl::optRead);
+            from->setFocus();
+            QTRY_VERIFY(from->hasFocus());
+            QTest::keyClick(from, Qt::Key_Down);
+        } else {
+            button->setFocus();
+            QTRY_VERIFY(button->hasFocus());
+            QTest::keyClick(button, Qt::Key_Space);
+        }
+        const QString wrong = kit::differences(kit::snapshot(w), expected);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
 private:

@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <memory>
@@ -488,6 +489,48 @@ private slots:
 
         QTest::keyClick(box, Qt::Key_Down); // the keyboard moves through the list: a pick
         QCOMPARE(picked.size(), 1);
+    }
+
+    void shouldTakeNoFocusChangeOrWheelWithoutFocusAsAPortPick_data()
+    {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("typed, then Tab") << "Tab"
+                                         << "5";
+        QTest::newRow("typed, then a click on READ PAGE") << "READ PAGE"
+                                                          << "5";
+        QTest::newRow("wheel down over it without focus") << "wheel -1"
+                                                          << "12";
+        QTest::newRow("wheel up over it without focus") << "wheel 1"
+                                                        << "12";
+    }
+    void shouldTakeNoFocusChangeOrWheelWithoutFocusAsAPortPick()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(QString, text);
+        MainWindow &w = *m_window;
+        kit::activate(w);
+        QSignalSpy picked(&w, &MainWindow::portPicked);
+        auto *box = qobject_cast<QComboBox *>(w.control(ctl::cmbComms));
+        w.apply(step::text(ctl::cmbComms, "12"));
+
+        if (gesture.startsWith(QLatin1String("wheel"))) {
+            w.control(ctl::cmdRead)->setFocus();
+            QTRY_VERIFY(!box->hasFocus());
+            const QPointF at = box->rect().center();
+            QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, 120 * gesture.section(' ', 1).toInt()),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(box, &wheel);
+        } else {
+            kit::typeOver(box, QStringLiteral("5"));
+            if (gesture == QLatin1String("Tab"))
+                QTest::keyClick(box, Qt::Key_Tab);
+            else
+                kit::click(w, ctl::cmdRead);
+            QTRY_VERIFY(!box->hasFocus());
+        }
+        QCOMPARE(picked.size(), 0);
+        QCOMPARE(w.text(ctl::cmbComms), text);
     }
 
 private:

@@ -315,6 +315,38 @@ private slots:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
+    void shouldRunNoRuleWhenTheOperatorLeavesATypedPage_data()
+    {
+        QTest::addColumn<bool>("toRead");
+        QTest::newRow("by Tab") << false;
+        QTest::newRow("by a click on READ PAGE") << true;
+    }
+    void shouldRunNoRuleWhenTheOperatorLeavesATypedPage()
+    {
+        QFETCH(bool, toRead);
+        MainWindow &w = *m_window;
+        kit::activate(w);
+        w.apply(step::text(ctl::txtPWD, "A5"));
+        kit::click(w, ctl::optRead);
+        kit::click(w, ctl::chkSelect); // the read is to carry the password
+        QList<bool> selectAtRead;
+        connect(&w, &MainWindow::readClicked, this, [&] { selectAtRead << w.isTicked(ctl::chkSelect); });
+        kit::WindowState expected = kit::snapshot(w);
+        QCOMPARE(kit::expect(expected, ctl::cmbReadPage, "text=08"), QString());
+
+        auto *box = qobject_cast<QComboBox *>(w.control(ctl::cmbReadPage));
+        kit::typeOver(box, QStringLiteral("08"));
+        if (toRead)
+            kit::click(w, ctl::cmdRead);
+        else
+            QTest::keyClick(box, Qt::Key_Tab);
+        QTRY_VERIFY(!box->hasFocus());
+
+        const QString wrong = kit::differences(kit::snapshot(w), expected);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QCOMPARE(selectAtRead, toRead ? QList<bool>{true} : QList<bool>{});
+    }
+
 private:
     std::unique_ptr<MainWindow> m_window;
 };
