@@ -76,7 +76,14 @@ int Connection::QueryReaderVersion()
             const QString version =
                 texts::VersionPrefix + midText(ex.reply, 7, 1) + QLatin1Char('.') + midText(ex.reply, 8, 1);
             m_display.apply({step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtResp, version)});
-            WriteIniValue(m_iniPath, ini::General, ini::Port, m_display.text(ctl::cmbComms));
+            const QString port = m_display.text(ctl::cmbComms);
+            WriteIniValue(m_iniPath, ini::General, ini::Port, port);
+            // The window says nothing (the next start uses the older port);
+            // standard error does. Read back as the file keeps it: one line, trimmed.
+            QString kept = port;
+            kept.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            if (ReadIniValue(m_iniPath, ini::General, ini::Port, QString()) != kept.trimmed().left(ini::MaxValueLength))
+                qWarning("tavo: the port could not be saved in %s", qPrintable(m_iniPath));
             m_display.apply(step::cue(Cue::Sound1));
         }
     }
