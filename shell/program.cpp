@@ -7,11 +7,13 @@
 #include "linktexts.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "porttips.h"
 #include "runner.h"
 #include "settings.h"
 #include "shelltexts.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -50,6 +52,7 @@ void Program::StartUp()
 {
     m_connection->setCurrentPort(ReadIniValue(m_iniPath, ini::General, ini::Port, ini::Missing));
     apply(step::text(ctl::cmbComms, m_connection->CurrentPort()));
+    attachPortToolTips(qobject_cast<QComboBox *>(m_window->control(ctl::cmbComms)), m_iniPath);
     m_cues.setFiles(ReadIniValue(m_iniPath, ini::Sound, ini::Sound1, ini::Missing),
                     ReadIniValue(m_iniPath, ini::Sound, ini::Sound3, ini::Missing),
                     ReadIniValue(m_iniPath, ini::Sound, ini::Sound4, ini::Missing));
