@@ -112,6 +112,13 @@ private slots:
             QVERIFY(label->isVisible());
             QVERIFY(box->rect().contains(label->geometry()));
         }
+        // Every line of every one-line label fits its width, cut nowhere.
+        for (QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->wordWrap() || !label->pixmap().isNull())
+                continue;
+            for (const QString &line : label->text().split(QLatin1Char('\n')))
+                QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->width(), qPrintable(line));
+        }
         box->close();
     }
 };
