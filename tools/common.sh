@@ -2,7 +2,7 @@
 # Sourced, not run.
 
 PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-multimedia-dev
-          libsimpleini-dev fonts-liberation xvfb xauth desktop-file-utils)
+          libsimpleini-dev fonts-liberation xvfb xauth)
 
 # Runs a command as root: directly when we are root, through sudo otherwise.
 # Without either it says in one line what to run and stops the script.
