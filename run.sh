@@ -1,34 +1,57 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the console against the virtual
-# reader. Lines typed here go to the virtual reader (try: tag off, fault late, show).
+# Installs what is missing, builds the console and the virtual reader, and
+# starts the console against the virtual reader. Lines typed here go to the
+# virtual reader (try: tag off, fault late, show).
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/common.sh
-install_missing
-build
 
+# Said before anything is installed or built: the console needs a screen.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "No display to show the console on: run it headless with  xvfb-run -a ./run.sh" >&2
     exit 1
 fi
 
+install_missing
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target tavo pellix-sim
+
 BUILD="$PWD/build"
 LINK="$BUILD/pellix-port"
 INI="$BUILD/Settings.INI"
 
-# The console keeps its settings beside itself. Port 1 is the virtual reader;
-# a Port remembered from an earlier run is kept, a first run finds it by searching.
-port=$(grep -i '^[[:space:]]*port[[:space:]]*=' "$INI" 2>/dev/null | head -n 1 | cut -d= -f2- | tr -d '[:space:]' || true)
-{
-    echo "[General]"
-    [ -n "$port" ] && echo "Port=$port"
-    echo "[Sound]"
-    echo "Sound1=$BUILD/sounds/success.wav"
-    echo "Sound3=$BUILD/sounds/noreply.wav"
-    echo "Sound4=$BUILD/sounds/badreply.wav"
-    echo "[Ports]"
-    echo "COM1=$LINK"
-} > "$INI"
+# ini_set FILE SECTION KEY VALUE: sets one key and leaves every other line as
+# it is. Section and key names match without regard to case, as the console
+# reads them; a missing section or key is added.
+ini_set() {
+    local tmp
+    tmp=$(mktemp "$1.XXXXXX")
+    awk -v section="$2" -v key="$3" -v value="$4" '
+        function put() { if (inside && !done) { print key "=" value; done = 1 } }
+        /^[[:space:]]*\[/ {
+            put()
+            name = $0; sub(/^[[:space:]]*\[/, "", name); sub(/\].*$/, "", name)
+            inside = (tolower(name) == tolower(section))
+            if (inside) seen = 1
+            print; next
+        }
+        inside && !done && index($0, "=") {
+            k = $0; sub(/=.*$/, "", k); gsub(/^[[:space:]]+|[[:space:]]+$/, "", k)
+            if (tolower(k) == tolower(key)) { put(); next }
+        }
+        { print }
+        END { put(); if (!seen) { print "[" section "]"; print key "=" value } }' "$1" > "$tmp"
+    mv "$tmp" "$1"
+}
+
+# The console keeps its settings beside itself. The cues and port 1 (the
+# virtual reader) are set here; every other line (a remembered Port, ports
+# mapped to real readers, comments) stays as it was.
+touch "$INI"
+ini_set "$INI" Sound Sound1 "$BUILD/sounds/success.wav"
+ini_set "$INI" Sound Sound3 "$BUILD/sounds/noreply.wav"
+ini_set "$INI" Sound Sound4 "$BUILD/sounds/badreply.wav"
+ini_set "$INI" Ports COM1 "$LINK"
 
 pids=()
 cleanup() { [ ${#pids[@]} -gt 0 ] && kill "${pids[@]}" 2>/dev/null; wait 2>/dev/null || true; }

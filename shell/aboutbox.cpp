@@ -1,18 +1,36 @@
 #include "aboutbox.h"
 
 #include "display.h"
+#include "shelltexts.h"
+#include "tavoversion.h"
 #include "ui_aboutbox.h"
 #include "widgetcolours.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 
 namespace tavo {
 
-AboutBox::AboutBox(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::AboutBox>())
+namespace {
+// A long path loses its middle on screen; the tooltip keeps it whole, and the
+// text can be selected and copied.
+void showPath(QLabel *label, const QString &caption, const QString &path)
+{
+    const QString whole = caption + QDir::toNativeSeparators(path);
+    label->setText(label->fontMetrics().elidedText(whole, Qt::ElideMiddle, label->width()));
+    label->setToolTip(whole);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+} // namespace
+
+AboutBox::AboutBox(const AppFolders &folders, QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::AboutBox>())
 {
     m_ui->setupUi(this);
+    m_ui->lblVersion->setText(shell::texts::VersionPrefix + QString::fromLatin1(build::Version));
+    showPath(m_ui->lblSettingsFile, shell::texts::SettingsFileCaption, folders.iniPath);
+    showPath(m_ui->lblLogFile, shell::texts::LogFileCaption, folders.logPath);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(size());
     setAttribute(Qt::WA_DeleteOnClose);
@@ -28,11 +46,11 @@ AboutBox::AboutBox(QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui:
 
 AboutBox::~AboutBox() = default;
 
-AboutBox *AboutBox::showFor(QWidget *owner)
+AboutBox *AboutBox::showFor(QWidget *owner, const AppFolders &folders)
 {
     static QPointer<AboutBox> box;
     if (!box) {
-        box = new AboutBox(owner);
+        box = new AboutBox(folders, owner);
         if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
             box->move(screen->availableGeometry().center() - box->rect().center());
     }

@@ -7,21 +7,26 @@
 #include "linktexts.h"
 #include "mainwindow.h"
 #include "messages.h"
+#include "porttips.h"
 #include "runner.h"
 #include "settings.h"
 #include "shelltexts.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 
 namespace tavo {
 
-Program::Program(const QString &folder, QObject *parent)
-    : QObject(parent), m_folder(folder), m_iniPath(QDir(folder).filePath(ini::FileName)),
+Program::Program(const QString &folder, QObject *parent) : Program(foldersBeside(folder), parent) {}
+
+Program::Program(const AppFolders &folders, QObject *parent)
+    : QObject(parent), m_folders(folders), m_iniPath(folders.iniPath),
       m_window(std::make_unique<console::MainWindow>(&m_cues)),
       m_connection(std::make_unique<link::Connection>(*this, m_port, m_log, m_iniPath)),
       m_contRead(std::make_unique<transponder::ContinuousRead>(transponder::Context{*this, m_port, m_log},
@@ -37,7 +42,7 @@ Program::Program(const QString &folder, QObject *parent)
     connect(w, &console::MainWindow::portPicked, this, [this] { m_connection->pickPort(); });
     connect(w, &console::MainWindow::logSwitchClicked, this, &Program::switchLog);
     connect(w, &console::MainWindow::soundSwitchClicked, this, &Program::switchSound);
-    connect(w, &console::MainWindow::aboutClicked, this, [w] { AboutBox::showFor(w); });
+    connect(w, &console::MainWindow::aboutClicked, this, [this, w] { AboutBox::showFor(w, m_folders); });
     connect(w, &console::MainWindow::exitClicked, this, &Program::Exit);
     m_log.setWriteFailed([this](const QString &path, const QString &why) { logWriteFailed(path, why); });
 }
@@ -48,6 +53,7 @@ void Program::StartUp()
 {
     m_connection->setCurrentPort(ReadIniValue(m_iniPath, ini::General, ini::Port, ini::Missing));
     apply(step::text(ctl::cmbComms, m_connection->CurrentPort()));
+    attachPortToolTips(qobject_cast<QComboBox *>(m_window->control(ctl::cmbComms)), m_iniPath);
     m_cues.setFiles(ReadIniValue(m_iniPath, ini::Sound, ini::Sound1, ini::Missing),
                     ReadIniValue(m_iniPath, ini::Sound, ini::Sound3, ini::Missing),
                     ReadIniValue(m_iniPath, ini::Sound, ini::Sound4, ini::Missing));
@@ -94,7 +100,8 @@ void Program::switchLog()
     if (m_log.isOn()) {
         m_log.switchOff();
     } else {
-        const QString path = QDir(m_folder).filePath(logfile::FileName);
+        const QString path = m_folders.logPath;
+        QDir().mkpath(QFileInfo(path).absolutePath()); // the user's state folder, on first use
         QString why;
         if (!m_log.switchOn(path, &why))
             apply(step::message(Icon::Critical, shell::texts::LogNotOpened.arg(QDir::toNativeSeparators(path), why)));

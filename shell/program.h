@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appfolders.h"
 #include "cueplayer.h"
 #include "display.h"
 #include "logbook.h"
@@ -27,8 +28,9 @@ namespace tavo {
 class Program : public QObject, public Display {
     Q_OBJECT
 public:
-    // folder is where Settings.INI and the log file live: the program's own
-    // folder when run, a scratch folder in tests.
+    // Settings.INI and the log file where folders says (chooseAppFolders).
+    explicit Program(const AppFolders &folders, QObject *parent = nullptr);
+    // Settings.INI and the log file in folder: a scratch folder in tests.
     explicit Program(const QString &folder, QObject *parent = nullptr);
     ~Program() override;
 
@@ -46,7 +48,7 @@ public:
     bool isTicked(const QString &control) const override;
     Rgb background(const QString &control) const override;
 
-    QString folder() const { return m_folder; }
+    const AppFolders &folders() const { return m_folders; }
     QString iniPath() const { return m_iniPath; }
     console::MainWindow &window() { return *m_window; }
     link::ReaderPort &port() { return m_port; }
@@ -67,7 +69,7 @@ private:
     void runWrite();
     void runLock();
 
-    QString m_folder;
+    AppFolders m_folders;
     QString m_iniPath;
     CuePlayer m_cues;
     LogBook m_log;

@@ -12,6 +12,10 @@ inline const QString LogNotOpened = QStringLiteral("The log file could not be op
 inline const QString LogNotWritten = QStringLiteral("The log file could not be written:\r\n%1\r\n%2");
 inline const QString NoDisplay =
     QStringLiteral("tavo: no display found. Run it on a desktop, or headless with: xvfb-run -a ./run.sh");
+// The About box: the version and where the files are.
+inline const QString VersionPrefix = QStringLiteral("Version ");
+inline const QString SettingsFileCaption = QStringLiteral("Settings: ");
+inline const QString LogFileCaption = QStringLiteral("Log file: ");
 } // namespace texts
 
 namespace timing {

@@ -1,6 +1,7 @@
 // pellix-sim: a virtual Pellix reader with one tag, served on a
 // pseudo-terminal so the console can be run and tried without the hardware.
 
+#include "tavoversion.h"
 #include "virtualreader.h"
 
 #include <QCommandLineParser>
@@ -90,10 +91,10 @@ QString applyOptions(const QCommandLineParser &parser, tavo::sim::VirtualReader 
             return QStringLiteral("--password takes two hex digits");
         model.setPassword(*password);
     }
-    if (parser.isSet(QStringLiteral("version"))) {
-        const std::optional<quint8> version = hexByte(parser.value(QStringLiteral("version")));
+    if (parser.isSet(QStringLiteral("reader-version"))) {
+        const std::optional<quint8> version = hexByte(parser.value(QStringLiteral("reader-version")));
         if (!version)
-            return QStringLiteral("--version takes two hex digits");
+            return QStringLiteral("--reader-version takes two hex digits");
         model.setVersion(*version);
     }
     if (parser.isSet(QStringLiteral("reply-delay"))) {
@@ -128,16 +129,19 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pellix-sim"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(tavo::build::Version));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Virtual Pellix reader with one tag, on a pseudo-terminal.\n\n") +
         tavo::sim::VirtualReader::helpText().prepend(QStringLiteral("Commands on standard input:\n")));
     parser.addHelpOption();
+    parser.addVersionOption();
     parser.addOptions({
         {QStringLiteral("link"), QStringLiteral("Make a symbolic link to the reader's line at PATH (required)."),
          QStringLiteral("PATH")},
-        {QStringLiteral("version"), QStringLiteral("Reader version byte (default 14)."), QStringLiteral("HH")},
+        {QStringLiteral("reader-version"), QStringLiteral("The reader's version byte (default 14)."),
+         QStringLiteral("HH")},
         {QStringLiteral("password"), QStringLiteral("Tag password, FF for none (default FF)."), QStringLiteral("HH")},
         {QStringLiteral("page"), QStringLiteral("Starting contents of a page, as the console shows them (repeatable)."),
          QStringLiteral("NN=HEX")},
@@ -161,6 +165,11 @@ int main(int argc, char *argv[])
     if (!parser.positionalArguments().isEmpty()) {
         complain(QStringLiteral("unexpected argument ") + parser.positionalArguments().first());
         return UsageError;
+    }
+    // After the argument check, so the old "--version HH" for the reader's byte is refused, not obeyed.
+    if (parser.isSet(QStringLiteral("version"))) {
+        say(QCoreApplication::applicationName() + QLatin1Char(' ') + QCoreApplication::applicationVersion());
+        return 0;
     }
     const QString linkPath = parser.value(QStringLiteral("link"));
     if (linkPath.isEmpty()) {

@@ -1,6 +1,8 @@
-// Draws the console's logo (the picture at the right of the logo band) and
-// the emblem of the About box into resources/images. Run it through
+// Draws the console's logo (the picture at the right of the logo band), the
+// emblem of the About box into resources/images, and the emblem again at the
+// icon theme's sizes as the program's icon. Run it through
 // tools/make-images.sh and commit the PNG files it writes.
+#include <QDir>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
@@ -83,12 +85,14 @@ QImage logo()
     return image;
 }
 
-QImage emblem()
+// Drawn on a 128-pixel grid and scaled, so every icon size is the same picture.
+QImage emblem(int size = 128)
 {
-    QImage image(128, 128, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 128.0, size / 128.0);
     QRadialGradient disc(QPointF(52, 48), 80);
     disc.setColorAt(0, QColor(235, 240, 255));
     disc.setColorAt(1, QColor(150, 160, 215));
@@ -107,17 +111,29 @@ bool save(const QImage &image, const QString &path)
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     return false;
 }
+
+// The icon theme's layout: <theme>/<n>x<n>/apps/tavo.png.
+bool saveIcons(const QString &theme)
+{
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        const QString folder = QStringLiteral("%1/%2x%2/apps").arg(theme).arg(size);
+        if (!QDir().mkpath(folder) || !save(emblem(size), folder + QStringLiteral("/tavo.png")))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <images folder>\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <images folder> <icon theme folder>\n", argv[0]);
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
-    const bool ok =
-        save(logo(), folder + QStringLiteral("/logo.png")) && save(emblem(), folder + QStringLiteral("/emblem.png"));
+    const bool ok = save(logo(), folder + QStringLiteral("/logo.png")) &&
+                    save(emblem(), folder + QStringLiteral("/emblem.png")) &&
+                    saveIcons(QString::fromLocal8Bit(argv[2]));
     return ok ? 0 : 1;
 }

@@ -89,10 +89,12 @@ public:
         f.write(text);
     }
 
-    // Creates the program with every box and cue recorded.
-    tavo::Program &create()
+    // Creates the program with every box and cue recorded; its files in the
+    // scratch folder unless folders says otherwise.
+    tavo::Program &create() { return create(tavo::foldersBeside(folder())); }
+    tavo::Program &create(const tavo::AppFolders &folders)
     {
-        program = std::make_unique<tavo::Program>(folder());
+        program = std::make_unique<tavo::Program>(folders);
         program->setQuit([this] { ++quitCalls; });
         tavo::console::setMessageHandler([this](Icon icon, const QString &text) {
             messages.append({icon, text});

@@ -58,7 +58,7 @@ private slots:
         const QString link = dir.filePath(QStringLiteral("ttyPellix"));
         QProcess sim;
         sim.start(QStringLiteral(PELLIX_SIM_PATH),
-                  {QStringLiteral("--link"), link, QStringLiteral("--version"), QStringLiteral("15"),
+                  {QStringLiteral("--link"), link, QStringLiteral("--reader-version"), QStringLiteral("15"),
                    QStringLiteral("--page"), QStringLiteral("08=0123456789")});
         QVERIFY2(sim.waitForStarted(TimeoutMs), qPrintable(sim.errorString()));
         QByteArray output;
@@ -91,7 +91,9 @@ private slots:
     {
         QTest::addColumn<bool>("withLink");
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("no link") << false << QStringList{QStringLiteral("--version"), QStringLiteral("14")};
+        QTest::newRow("no link") << false << QStringList{QStringLiteral("--reader-version"), QStringLiteral("14")};
+        QTest::newRow("reader's version byte given to --version")
+            << true << QStringList{QStringLiteral("--version"), QStringLiteral("14")};
         QTest::newRow("page the tag does not have")
             << true << QStringList{QStringLiteral("--page"), QStringLiteral("04=01")};
         QTest::newRow("page data of the wrong size")
