@@ -324,8 +324,13 @@ void ReadPageTest::shouldShowTheOutcomeOfTheReply_data()
     QTest::newRow("05 judged as page 01") << p05 << p05 << tagAnswer(c08, "04") << otherPageShown("05", "   Unlocked");
     const Panel empty = readPanel("", "FF", false);
     QTest::newRow("empty page") << empty << empty << tagAnswer(c08, "05") << otherPageShown("", " Programming OK");
-    QTest::newRow("page box changed during the wait")
-        << p08 << readPanel("09", "FF", false) << tagAnswer(c08, "20") << dataPageShown("09", "   Unlocked", unticked);
+    QTest::newRow("page box moved during the wait: shown as the page sent")
+        << p08 << readPanel("09", "FF", false) << tagAnswer(c08, "20") << dataPageShown("08", "   Unlocked", unticked);
+    QTest::newRow("page box moved to 01 during the wait: no password taken from page 08")
+        << p08 << readPanel("01", "FF", false) << tagAnswer(c08, "20") << dataPageShown("08", "   Unlocked", unticked);
+    QTest::newRow("page box padded after the wait: shown as typed")
+        << readPanel("8", "FF", false) << readPanel("8", "FF", false) << tagAnswer(c08, "20")
+        << otherPageShown("8", "   Unlocked");
 
     QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
                                      << lines({step::text(ctl::txtResp, " > No Tag Found"),
