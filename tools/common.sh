@@ -37,6 +37,6 @@ build_sanitized() {
 # The libFuzzer targets, built by clang, in build-fuzz/.
 build_fuzzers() {
     CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DTAVO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+        -DTAVO_FUZZ=ON -DTAVO_FUZZ_SECONDS=20 -DBUILD_TESTING=OFF >/dev/null
     cmake --build build-fuzz --target tavo_fuzzers
 }
