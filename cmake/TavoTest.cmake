@@ -10,7 +10,8 @@ function(tavo_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE Qt6::Test ${ARG_LIBRARIES})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${TAVO_TEST_RUNTIME_DIR};QT_LOGGING_RULES=qt.multimedia*=false"
-    TIMEOUT 300)
+  # TAVO_TEST_ENVIRONMENT: what a checked build adds (sanitizer options).
+  set(env QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${TAVO_TEST_RUNTIME_DIR} "QT_LOGGING_RULES=qt.multimedia*=false"
+    ${TAVO_TEST_ENVIRONMENT})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
 endfunction()

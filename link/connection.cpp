@@ -2,7 +2,6 @@
 
 #include "controls.h"
 #include "delay.h"
-#include "hextext.h"
 #include "linktexts.h"
 #include "logbook.h"
 #include "portnames.h"
@@ -12,12 +11,6 @@
 #include <cerrno>
 
 namespace tavo::link {
-
-Steps noReplyReaction()
-{
-    return {step::colour(ctl::cmbComms, colours::Red), step::text(ctl::txtResp, texts::Timeout), step::cue(Cue::Sound3),
-            step::message(Icon::Critical, texts::Timeout)};
-}
 
 Steps notHexRefusal() { return {step::message(Icon::Critical, texts::NotHex)}; }
 
@@ -57,34 +50,20 @@ int Connection::openAttempt(bool mayReopen)
 int Connection::QueryReaderVersion()
 {
     m_display.apply(step::text(ctl::txtResp, QString()));
-    const QString frame = BuildFrame(frames::VersionPayload);
-    m_log.WriteLogLine(texts::VersionTitle);
-    m_log.WriteLogLine(texts::RequestMark + frame);
-    const Exchange ex = m_port.ReaderExchange(frame, timing::ExchangeWaitMs);
-
-    int result = 2;
-    if (ex.outcome == ExchangeOutcome::NoReply) {
-        m_display.apply(noReplyReaction());
-    } else {
+    const VersionRequest request = planVersionQuery();
+    m_log.WriteLogLine(request.title);
+    m_log.WriteLogLine(texts::RequestMark + request.frame);
+    const Exchange ex = m_port.ReaderExchange(request.frame, request.waitMs);
+    if (ex.outcome != ExchangeOutcome::NoReply) {
         m_log.WriteLogLine(texts::ReplyMark + ex.reply);
         m_log.WriteLogLine(QString());
-        if (ex.outcome == ExchangeOutcome::BadBlockCheck) {
-            result = 1;
-            m_display.apply({step::colour(ctl::cmbComms, colours::Yellow),
-                             step::text(ctl::txtVersion, texts::BadChecksum), step::cue(Cue::Sound4)});
-        } else {
-            result = m_cancelled ? 2 : 0;
-            // Reply byte 4 is the version; its two digits are shown as they are.
-            const QString version =
-                texts::VersionPrefix + midText(ex.reply, 7, 1) + QLatin1Char('.') + midText(ex.reply, 8, 1);
-            m_display.apply({step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtResp, version)});
-            if (!m_cancelled)
-                WriteIniValue(m_iniPath, ini::General, ini::Port, m_display.text(ctl::cmbComms));
-            m_display.apply(step::cue(Cue::Sound1));
-        }
     }
-    m_display.apply(step::clock());
-    return result;
+    const VersionOutcome outcome = decodeVersionQuery(ex);
+    m_display.apply(outcome.steps);
+    if (outcome.rememberPort && !m_cancelled)
+        WriteIniValue(m_iniPath, ini::General, ini::Port, m_display.text(ctl::cmbComms));
+    m_display.apply(outcome.afterRemember);
+    return outcome.result;
 }
 
 void Connection::discover()

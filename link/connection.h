@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display.h"
+#include "versionquery.h"
 
 #include <QString>
 
@@ -12,8 +13,6 @@ namespace tavo::link {
 
 class ReaderPort;
 
-// The common reaction of every operation to a missing reply.
-Steps noReplyReaction();
 // What an operation shows instead of sending a frame that is not hex text.
 Steps notHexRefusal();
 

@@ -1,0 +1,100 @@
+// Every tag operation's reply decoding, from the bytes on the line through
+// the exchange's judgement. The first three input bytes choose the panel the
+// operator filled in and how the reply is prepared; the rest is the reply.
+#include "fuzzcheck.h"
+
+#include "addressing.h"
+#include "contread.h"
+#include "exchange.h"
+#include "hextext.h"
+#include "lockpage.h"
+#include "readpage.h"
+#include "tagtexts.h"
+#include "writepage.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+using namespace tavo;
+using namespace tavo::transponder;
+
+namespace {
+// The pages the lists offer, and texts an operator can still type.
+const std::array<QString, 14> Pages{"01", "02", "03", "08", "09", "10", "11", "12", "1", "3", "", "04", "99", "1A"};
+const std::array<QString, 5> Passwords{"FF", "A5", " ", "", "7"};
+
+enum Flags : uint8_t {
+    Select = 1 << 0,
+    FixTagCrc = 1 << 4, // give the tag bytes their right CRC, so the decoders get past it
+    FixBlockCheck = 1 << 5,
+    OperatorChangedPanel = 1 << 6, // the page box and SELECT changed during the wait
+    RawText = 1 << 7,              // a reply text the exchange would never make
+};
+
+Panel panel(uint8_t pageChoice, uint8_t flags)
+{
+    Panel p;
+    p.readPage = p.writePage = p.lockPage = Pages[pageChoice % Pages.size()];
+    p.pwd = Passwords[(flags >> 1) % Passwords.size()];
+    p.data2 = (pageChoice & 0x80) ? QStringLiteral("5") : QStringLiteral("5A");
+    p.data10 = (pageChoice & 0x40) ? QStringLiteral("01020") : QStringLiteral("0102030405");
+    p.select = (flags & Select) != 0;
+    return p;
+}
+
+QByteArray prepared(QByteArray reply, uint8_t flags)
+{
+    if ((flags & FixTagCrc) && reply.size() >= 14) {
+        const QString tag = link::BytesToHex(reply.mid(4, 7));
+        reply.replace(11, 2, link::HexToBytes(TagCrc(tag)));
+    }
+    if ((flags & FixBlockCheck) && reply.size() >= 3) {
+        char check = 0;
+        for (qsizetype i = 1; i + 1 < reply.size(); ++i)
+            check ^= reply[i];
+        reply[reply.size() - 1] = check;
+    }
+    return reply;
+}
+
+void decode(const Plan &plan, const Panel &now, const link::Exchange &ex,
+            Steps (*decoder)(const Plan &, const Panel &, const link::Exchange &))
+{
+    // A refused plan is never sent, so no reply reaches its decoder.
+    if (!plan.request)
+        return;
+    for (const Step &s : decoder(plan, now, ex))
+        (void)describe(s);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 3)
+        return 0;
+    const uint8_t pageChoice = data[0];
+    const uint8_t flags = data[1];
+    const uint8_t nowChoice = data[2];
+    const QByteArray received =
+        prepared(QByteArray(reinterpret_cast<const char *>(data + 3), qsizetype(size - 3)), flags);
+    const link::Exchange ex = (flags & RawText)
+                                  ? link::Exchange{link::ExchangeOutcome::Answered, QString::fromLatin1(received)}
+                                  : link::judgeReply(received);
+
+    const Panel before = panel(pageChoice, flags);
+    const Panel now = (flags & OperatorChangedPanel) ? panel(nowChoice, flags ^ Select) : before;
+    decode(planReadPage(before), now, ex, decodeReadPage);
+    decode(planWritePage(before), now, ex, decodeWritePage);
+    decode(planLockPage(before), now, ex, decodeLockPage);
+
+    QString history = (nowChoice & 1) ? QString(timing::HistoryLimit, QLatin1Char('x')) : QString();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        const Cycle next = decodeCycle(history, ex);
+        FUZZ_CHECK(next.history.size() <= timing::HistoryLimit);
+        for (const Step &s : next.steps)
+            (void)describe(s);
+        history = next.history;
+    }
+    return 0;
+}
