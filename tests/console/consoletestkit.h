@@ -18,6 +18,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <memory>
+
 namespace kit {
 
 using tavo::Rgb;
@@ -221,6 +223,18 @@ inline void failOnWarnings()
 {
     QTest::failOnWarning(QRegularExpression(
         QStringLiteral("^(?!This plugin does not support|PulseAudioService: |No audio device detected).*")));
+}
+
+// A fresh window, shown; empty when it never came on screen. Every window
+// test starts from one, with warnings failing the test.
+inline std::unique_ptr<tavo::console::MainWindow> shownWindow()
+{
+    failOnWarnings();
+    auto window = std::make_unique<tavo::console::MainWindow>();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        window.reset();
+    return window;
 }
 
 } // namespace kit

@@ -54,10 +54,8 @@ class InputFiltersTest : public QObject {
 private slots:
     void init()
     {
-        kit::failOnWarnings();
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window = kit::shownWindow();
+        QVERIFY(m_window);
         for (const QString &field : hexFields)
             m_window->apply({step::show(field), step::enable(field)});
     }

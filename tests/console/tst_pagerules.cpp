@@ -215,10 +215,8 @@ class PageRulesTest : public QObject {
 private slots:
     void init()
     {
-        kit::failOnWarnings();
-        m_window = std::make_unique<MainWindow>();
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window = kit::shownWindow();
+        QVERIFY(m_window);
     }
     void cleanup() { m_window.reset(); }
 
