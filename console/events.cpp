@@ -49,13 +49,13 @@ ListPicks *ListPicks::of(QComboBox *box)
     return new ListPicks(box);
 }
 
-ListPicks::ListPicks(QComboBox *box) : QObject(box), m_box(box)
+ListPicks::ListPicks(QComboBox *box) : QObject(box), m_box(box), m_edit(box->lineEdit())
 {
     // A box that took the focus from the wheel would then let the wheel pick.
     box->setFocusPolicy(Qt::StrongFocus);
     box->installEventFilter(this);
-    if (QLineEdit *edit = box->lineEdit())
-        edit->installEventFilter(this);
+    if (m_edit)
+        m_edit->installEventFilter(this);
     // The open list: the view, the area it draws its entries in, and the
     // popup frame around it, whichever of them the keys and the mouse reach.
     QAbstractItemView *view = box->view();
@@ -71,9 +71,19 @@ ListPicks::ListPicks(QComboBox *box) : QObject(box), m_box(box)
 
 bool ListPicks::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only input and focus matter here. Other events also come while the box
+    // is being destroyed, when it is no longer a combo box to ask anything.
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+    case QEvent::FocusOut: break;
+    default: return false;
+    }
     if (watched == m_box)
         return filterBoxEvent(event);
-    if (watched == m_box->lineEdit())
+    if (watched == m_edit)
         return isReturn(event); // Return would take a typed text as a pick
     // Whatever the operator does in the open list: the list itself knows
     // which of it chooses an entry.

@@ -38,6 +38,7 @@ private:
     bool filterBoxEvent(QEvent *event);
 
     QComboBox *m_box = nullptr;
+    QObject *m_edit = nullptr; // the box's text field, if it has one
     // Whether the input the box is handling now can pick an entry.
     bool m_mayPick = false;
 };
