@@ -223,7 +223,6 @@ int main(int argc, char *argv[])
     }
 
     LineChoice line;
-    line.iniPath = iniPath;
     line.device = parser.value(deviceOption);
     line.port = parser.isSet(portOption) ? QString::number(number) : QString();
     QString why;

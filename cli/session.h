@@ -18,7 +18,6 @@ namespace tavo::cli {
 struct LineChoice {
     QString device;
     QString port;
-    QString iniPath;
 };
 
 // The values an operation takes from the window's boxes.
