@@ -206,6 +206,20 @@ private slots:
         const Run run = rig.run({"read", "03", "--port", "7", "--settings", rig.iniPath()});
         QCOMPARE(run.exitCode, exitcode::Success);
         QCOMPARE(reader.requests().size(), 1);
+        QVERIFY(!rig.ini().contains(QStringLiteral("Port=")));
+        // The reader answered its version on port 7: remembered, as the console does.
+        QCOMPARE(rig.run({"version", "--port", "7", "--settings", rig.iniPath()}).exitCode, exitcode::Success);
+        QVERIFY2(rig.ini().contains(QStringLiteral("Port=7")), qPrintable(rig.ini()));
+    }
+
+    void shouldNotRememberADevice()
+    {
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        rig.writeIni();
+        QCOMPARE(rig.run({"version", "--device", reader.linkPath(), "--settings", rig.iniPath()}).exitCode,
+                 exitcode::Success);
+        QVERIFY2(!rig.ini().contains(QStringLiteral("Port=")), qPrintable(rig.ini()));
     }
 
     void shouldUseTheRememberedPortElseSearch()
