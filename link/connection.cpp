@@ -26,7 +26,8 @@ int Connection::openAttempt(bool mayReopen)
     if (m_cancelled)
         return 1;
     m_currentPort = m_display.text(ctl::cmbComms);
-    OpenResult opened = m_port.open(deviceForPort(portNumber(m_currentPort), m_iniPath));
+    const QString device = m_device.isEmpty() ? deviceForPort(portNumber(m_currentPort), m_iniPath) : m_device;
+    OpenResult opened = m_port.open(device);
     switch (opened.error) {
     case OpenError::None: m_display.apply(step::focus(ctl::cmdRead)); return 0;
     case OpenError::InvalidPort: m_display.apply(step::colour(ctl::cmbComms, colours::Red)); return 1;
@@ -54,13 +55,14 @@ int Connection::QueryReaderVersion()
     m_log.WriteLogLine(request.title);
     m_log.WriteLogLine(texts::RequestMark + request.frame);
     const Exchange ex = m_port.ReaderExchange(request.frame, request.waitMs);
+    m_lastVersionExchange = ex;
     if (ex.outcome != ExchangeOutcome::NoReply) {
         m_log.WriteLogLine(texts::ReplyMark + ex.reply);
         m_log.WriteLogLine(QString());
     }
     const VersionOutcome outcome = decodeVersionQuery(ex);
     m_display.apply(outcome.steps);
-    if (outcome.rememberPort && !m_cancelled)
+    if (outcome.rememberPort && !m_cancelled && m_device.isEmpty())
         WriteIniValue(m_iniPath, ini::General, ini::Port, m_display.text(ctl::cmbComms));
     m_display.apply(outcome.afterRemember);
     return outcome.result;

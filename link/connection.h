@@ -26,6 +26,8 @@ public:
     int OpenCommPort();
     // 0 version shown, 1 bad block check, 2 no reply.
     int QueryReaderVersion();
+    // The last version query's exchange, for a caller that reports the reply.
+    const Exchange &lastVersionExchange() const { return m_lastVersionExchange; }
 
     // Start-up: the remembered port, else a search of ports 1 to 50.
     void discover();
@@ -33,6 +35,11 @@ public:
     // procedure holds the port the pick is refused and the selector goes
     // back to the port in use.
     void pickPort();
+
+    // A device named outright (the command-line tool's --device) is opened
+    // in place of the selector's port; having no port number, it is never
+    // remembered in the settings file. Empty: the selector's port again.
+    void setDevice(const QString &device) { m_device = device; }
 
     QString CurrentPort() const { return m_currentPort; }
     void setCurrentPort(const QString &port) { m_currentPort = port; }
@@ -50,6 +57,8 @@ private:
     LogBook &m_log;
     QString m_iniPath;
     QString m_currentPort;
+    QString m_device;
+    Exchange m_lastVersionExchange;
     bool m_cancelled = false;
 };
 

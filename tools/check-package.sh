@@ -13,7 +13,7 @@ install_missing
 
 BUILD=build-package
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$BUILD" --target tavo pellix-sim
+cmake --build "$BUILD" --target tavo pellix-sim tavo-cli
 rm -f "$BUILD"/tavo_*.deb
 (cd "$BUILD" && cpack -G DEB >/dev/null)
 deb=$(ls "$PWD/$BUILD"/tavo_*.deb)

@@ -12,22 +12,22 @@
 
 namespace tavo::transponder {
 
-void runOperation(const Context &context, Planner plan, Decoder decode)
+std::optional<link::Exchange> runOperation(const Context &context, Planner plan, Decoder decode)
 {
     const link::PortClaim claim = context.port.claim();
     if (!claim)
-        return;
+        return std::nullopt;
     Display &display = context.display;
     const Plan planned = plan(Panel::from(display));
     display.apply(planned.before);
     if (!planned.request) {
         display.apply(planned.refusal);
-        return;
+        return std::nullopt;
     }
     const Request &request = *planned.request;
     if (!link::isHexText(request.frame)) {
         display.apply(link::notHexRefusal());
-        return;
+        return std::nullopt;
     }
     display.apply(step::text(ctl::txtResp, QString()));
     context.log.WriteLogLine(request.title);
@@ -36,12 +36,13 @@ void runOperation(const Context &context, Planner plan, Decoder decode)
     if (ex.outcome == link::ExchangeOutcome::NoReply) {
         display.apply(link::noReplyReaction());
         display.apply(step::clock());
-        return;
+        return ex;
     }
     context.log.WriteLogLine(link::texts::ReplyMark + ex.reply);
     context.log.WriteLogLine(QString());
     // The window is read again: the operator may have changed it during the wait.
     display.apply(decode(planned, Panel::from(display), ex));
+    return ex;
 }
 
 void ReadPage(const Context &context) { runOperation(context, planReadPage, decodeReadPage); }

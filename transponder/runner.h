@@ -2,6 +2,8 @@
 
 #include "operation.h"
 
+#include <optional>
+
 namespace tavo {
 class LogBook;
 }
@@ -24,7 +26,9 @@ using Decoder = Steps (*)(const Plan &, const Panel &, const link::Exchange &);
 // The one road of a tag operation: plan from the window, refuse or send,
 // wait for the reply, log it, and hand the decoded outcome to the window.
 // While another procedure holds the port the operation does not start.
-void runOperation(const Context &context, Planner plan, Decoder decode);
+// Returns the exchange made, so a caller without a window can judge it;
+// empty when nothing was sent (refused, or the port was busy).
+std::optional<link::Exchange> runOperation(const Context &context, Planner plan, Decoder decode);
 
 void ReadPage(const Context &context);
 void WritePage(const Context &context);

@@ -49,7 +49,7 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("executable");
-        for (const char *program : {"bin/tavo", "bin/pellix-sim"})
+        for (const char *program : {"bin/tavo", "bin/pellix-sim", "bin/tavo-cli"})
             QTest::newRow(program) << QString::fromLatin1(program) << true;
         for (const char *file :
              {"share/tavo/Settings.INI", "share/tavo/sounds/success.wav", "share/tavo/sounds/noreply.wav",

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+// The command-line tool's exit codes and the texts of its own (the texts of
+// the operations themselves come from the layers it shares with the console).
+namespace tavo::cli {
+
+namespace exitcode {
+inline constexpr int Success = 0;
+inline constexpr int TagRefused = 1; // the tag answered with a status that is not a success
+inline constexpr int Usage = 2;      // bad arguments, or a request refused before sending
+inline constexpr int NoReply = 3;    // the reader did not answer (or no reader was found)
+inline constexpr int NoTag = 4;      // the reader answered that no tag is in its field
+inline constexpr int BadReply = 5;   // bad block check or bad tag CRC
+inline constexpr int PortError = 6;  // the port could not be opened
+inline constexpr int LogError = 7;   // the log file could not be opened
+} // namespace exitcode
+
+namespace outcome {
+inline const QString Ok = QStringLiteral("ok");
+inline const QString TagRefused = QStringLiteral("tag-refused");
+inline const QString NotSent = QStringLiteral("not-sent");
+inline const QString NoReply = QStringLiteral("no-reply");
+inline const QString NoTag = QStringLiteral("no-tag");
+inline const QString BadBlockCheck = QStringLiteral("bad-block-check");
+inline const QString BadTagCrc = QStringLiteral("bad-tag-crc");
+inline const QString PortError = QStringLiteral("port-error");
+} // namespace outcome
+
+namespace texts {
+inline const QString Program = QStringLiteral("tavo-cli");
+inline const QString DialoutHint =
+    QStringLiteral("hint: the device is not yours to open; add your user to the 'dialout' group "
+                   "(sudo usermod -aG dialout $USER) and log in again");
+inline const QString NoSuchDevice = QStringLiteral("no such device, or no hardware behind it");
+inline const QString LockConfirm = QStringLiteral("Locking page %1 cannot be undone. Lock it? [y/N] ");
+inline const QString LockNeedsYes =
+    QStringLiteral("locking cannot be undone: confirm with --yes when standard input is not a terminal");
+inline const QString LockNotConfirmed = QStringLiteral("not locked");
+} // namespace texts
+
+// Command names, as typed and as reported in JSON.
+namespace command {
+inline const QString Ports = QStringLiteral("ports");
+inline const QString Version = QStringLiteral("version");
+inline const QString Read = QStringLiteral("read");
+inline const QString Write = QStringLiteral("write");
+inline const QString Lock = QStringLiteral("lock");
+inline const QString Watch = QStringLiteral("watch");
+} // namespace command
+
+} // namespace tavo::cli

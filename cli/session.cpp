@@ -1,0 +1,242 @@
+#include "session.h"
+
+#include "clitexts.h"
+#include "contread.h"
+#include "controls.h"
+#include "delay.h"
+#include "linktexts.h"
+#include "lockpage.h"
+#include "portnames.h"
+#include "readpage.h"
+#include "runner.h"
+#include "settings.h"
+#include "tagreply.h"
+#include "tagtexts.h"
+#include "writepage.h"
+
+#include <QElapsedTimer>
+#include <QSet>
+
+#include <cerrno>
+
+namespace tavo::cli {
+
+namespace {
+// The lengths of the console's data boxes txtData2 and txtData10.
+constexpr int DataBoxShort = 2;
+constexpr int DataBoxLong = 10;
+
+int openResultCode(int opened) { return opened == 0 ? exitcode::Success : exitcode::PortError; }
+
+QString errorCodeOf(const HeadlessDisplay &display)
+{
+    for (const ShowMessage &m : display.messages())
+        if (m.text.startsWith(link::texts::ErrorCode))
+            return m.text;
+    return {};
+}
+} // namespace
+
+Session::Session(const QString &iniPath)
+    : m_iniPath(iniPath), m_connection(std::make_unique<link::Connection>(m_display, m_port, m_log, iniPath))
+{
+    m_display.seedText(ctl::txtPWD, transponder::values::NoPassword);
+}
+
+Session::~Session() { m_log.switchOff(); }
+
+int Session::open(const LineChoice &choice, QString *error)
+{
+    m_display.clearShown();
+    if (!choice.device.isEmpty() || !choice.port.isEmpty()) {
+        m_connection->setDevice(choice.device);
+        m_display.seedText(ctl::cmbComms, choice.port);
+        const int opened = m_connection->OpenCommPort();
+        if (opened != 0 && error) {
+            const QString what =
+                choice.device.isEmpty()
+                    ? QStringLiteral("port %1 (%2)")
+                          .arg(choice.port, link::deviceForPort(link::portNumber(choice.port), m_iniPath))
+                    : choice.device;
+            const QString code = errorCodeOf(m_display);
+            *error = QStringLiteral("cannot open %1: %2").arg(what, code.isEmpty() ? texts::NoSuchDevice : code);
+            if (code == link::texts::ErrorCode + QString::number(EACCES))
+                *error += QLatin1Char('\n') + texts::DialoutHint;
+        }
+        return openResultCode(opened);
+    }
+    // As the console starts: the remembered port, else the search.
+    m_display.seedText(ctl::cmbComms, ReadIniValue(m_iniPath, ini::General, ini::Port, ini::Missing));
+    m_connection->discover();
+    m_versionQueried = true;
+    if (m_display.link() == Link::Answered) {
+        m_lastQuery = 0;
+        return exitcode::Success;
+    }
+    m_lastQuery = m_display.link() == Link::BadReply ? 1 : 2;
+    if (m_port.isOpen())
+        return m_lastQuery == 1 ? exitcode::BadReply : exitcode::NoReply;
+    if (error)
+        *error = QStringLiteral("no reader found on ports %1 to %2")
+                     .arg(link::timing::FirstSearchPort)
+                     .arg(link::timing::LastSearchPort);
+    return exitcode::NoReply;
+}
+
+Result Session::version()
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (!m_versionQueried) {
+        m_display.clearShown();
+        m_lastQuery = m_connection->QueryReaderVersion();
+        m_versionQueried = true;
+    }
+    Result r = judgeVersion(m_lastQuery, m_connection->lastVersionExchange(), m_display);
+    r.elapsedMs = clock.elapsed();
+    return r;
+}
+
+Result Session::operation(const QString &command, const PanelValues &values)
+{
+    using namespace transponder;
+    const QString *pageBox = &ctl::cmbReadPage;
+    Planner plan = planReadPage;
+    Decoder decode = decodeReadPage;
+    if (command == command::Write) {
+        pageBox = &ctl::cmbWritePage;
+        plan = planWritePage;
+        decode = decodeWritePage;
+    } else if (command == command::Lock) {
+        pageBox = &ctl::cmbLockPage;
+        plan = planLockPage;
+        decode = decodeLockPage;
+    }
+    // The console's page lists hold two-digit pages.
+    const QString page = detail::padPage(values.page);
+    m_display.seedText(*pageBox, page);
+    m_display.seedText(ctl::txtPWD, values.password.isEmpty() ? values::NoPassword : values.password);
+    m_display.seedTick(ctl::chkSelect, !values.password.isEmpty());
+    // A box cannot hold more than its length: too long a value leaves it
+    // empty, and the write then asks for the length the page needs.
+    m_display.seedText(ctl::txtData2, values.data.size() <= DataBoxShort ? values.data : QString());
+    m_display.seedText(ctl::txtData10, values.data.size() <= DataBoxLong ? values.data : QString());
+    m_display.clearShown();
+
+    QElapsedTimer clock;
+    clock.start();
+    const std::optional<link::Exchange> ex = runOperation({m_display, m_port, m_log}, plan, decode);
+    Result r = judgeOperation(command, ex, m_display);
+    r.page = page;
+    r.elapsedMs = clock.elapsed();
+    return r;
+}
+
+namespace {
+// The manufacturer code and serial number of the newest history line
+// (" PW  MC   SERIAL").
+QList<QPair<QString, QString>> tagFields(const QString &history)
+{
+    const QStringList parts =
+        history.section(transponder::texts::LineBreak, 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.size() < 3)
+        return {};
+    return {{QStringLiteral("password"), parts[0]},
+            {QStringLiteral("manufacturer"), parts[1]},
+            {QStringLiteral("serial"), parts[2]}};
+}
+
+Result judgeCycle(const link::Exchange &ex, const transponder::Cycle &cycle, const HeadlessDisplay &display)
+{
+    Result r;
+    r.command = command::Watch;
+    r.page = transponder::values::ContReadPage;
+    r.reply = ex.reply;
+    r.response = display.text(ctl::txtResp);
+    switch (ex.outcome) {
+    case link::ExchangeOutcome::NoReply:
+        r.outcome = outcome::NoReply;
+        r.exitCode = exitcode::NoReply;
+        r.response = link::texts::Timeout;
+        return r;
+    case link::ExchangeOutcome::BadBlockCheck:
+        r.outcome = outcome::BadBlockCheck;
+        r.exitCode = exitcode::BadReply;
+        r.response.clear();
+        return r;
+    case link::ExchangeOutcome::Answered: break;
+    }
+    if (ex.reply == link::frames::NoTag) {
+        r.outcome = outcome::NoTag;
+        r.exitCode = exitcode::NoTag;
+        r.response = transponder::texts::NoTag;
+        return r;
+    }
+    if (!transponder::detail::tagCrcGood(ex.reply)) {
+        r.outcome = outcome::BadTagCrc;
+        r.exitCode = exitcode::BadReply;
+        r.response.clear();
+        return r;
+    }
+    if (transponder::detail::replyByte(ex.reply, 11) == transponder::values::CycleDataStatus) {
+        r.outcome = outcome::Ok;
+        r.fields = tagFields(cycle.history);
+        r.response = cycle.history.section(transponder::texts::LineBreak, 0, 0);
+        return r;
+    }
+    r.outcome = outcome::TagRefused;
+    r.exitCode = exitcode::TagRefused;
+    r.response = cycle.history;
+    r.status = cycle.history.mid(1);
+    return r;
+}
+} // namespace
+
+void Session::watch(const WatchOptions &options)
+{
+    using namespace transponder;
+    const Request request = contReadRequest();
+    m_display.apply(step::text(ctl::txtResp, QString()));
+    m_log.WriteLogLine(request.title);
+    m_log.WriteLogLine(link::texts::RequestMark + request.frame);
+    QString history;
+    QSet<QString> seen;
+    QString lastOther;
+    int good = 0;
+    QElapsedTimer clock;
+    while (!(options.stopRequested && options.stopRequested())) {
+        clock.start();
+        const link::Exchange ex = m_port.ReaderExchange(request.frame, request.waitMs);
+        if (ex.outcome == link::ExchangeOutcome::NoReply)
+            Delay(timing::ContReadTimeoutPauseMs);
+        else
+            m_log.WriteLogLine(link::texts::ReplyMark + ex.reply);
+        const Cycle cycle = decodeCycle(history, ex);
+        history = cycle.history;
+        m_display.clearShown();
+        m_display.apply(cycle.steps);
+        Result r = judgeCycle(ex, cycle, m_display);
+        r.elapsedMs = clock.elapsed();
+        if (r.outcome == outcome::Ok) {
+            lastOther.clear();
+            const QString tag = r.fields.value(1).second + QLatin1Char(' ') + r.fields.value(2).second;
+            const bool isNew = !seen.contains(tag);
+            seen.insert(tag);
+            if (!options.unique || isNew) {
+                if (options.report)
+                    options.report(r);
+                if (options.count > 0 && ++good >= options.count)
+                    break;
+            }
+        } else if (r.outcome + r.response != lastOther) {
+            // A run of the same outcome (no tag, cycle after cycle) is one line.
+            lastOther = r.outcome + r.response;
+            if (options.report)
+                options.report(r);
+        }
+        Delay(timing::ContReadWaitMs - clock.elapsed());
+    }
+    m_log.WriteLogLine(QString());
+}
+
+} // namespace tavo::cli

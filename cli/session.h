@@ -1,0 +1,67 @@
+#pragma once
+
+#include "connection.h"
+#include "headlessdisplay.h"
+#include "logbook.h"
+#include "readerport.h"
+#include "result.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tavo::cli {
+
+// How the reader's line is chosen: a device path, a port number, or (with
+// neither) the remembered port and then the search, as the console starts.
+struct LineChoice {
+    QString device;
+    QString port;
+};
+
+// The values an operation takes from the window's boxes.
+struct PanelValues {
+    QString page;
+    QString data;
+    QString password; // empty: SELECT not ticked and the tag has no password (FF)
+};
+
+// One run of the tool: the headless window, the line and the log, and the
+// console's own Connection and operations working on them.
+class Session {
+public:
+    explicit Session(const QString &iniPath);
+    ~Session();
+
+    HeadlessDisplay &display() { return m_display; }
+    LogBook &log() { return m_log; }
+
+    // Opens the line. Success, NoReply (the search found no reader) or PortError.
+    // A found-by-search reader has answered the version query already.
+    int open(const LineChoice &choice, QString *error);
+    bool versionQueried() const { return m_versionQueried; }
+
+    Result version();
+    Result operation(const QString &command, const PanelValues &values);
+
+    struct WatchOptions {
+        int count = 0; // good reads before it ends; 0: until stopped
+        bool unique = false;
+        std::function<void(const Result &)> report;
+        std::function<bool()> stopRequested;
+    };
+    // The continuous read of page 3 until stopped, or until count good reads.
+    void watch(const WatchOptions &options);
+
+private:
+    HeadlessDisplay m_display;
+    link::ReaderPort m_port;
+    LogBook m_log;
+    QString m_iniPath;
+    std::unique_ptr<link::Connection> m_connection;
+    bool m_versionQueried = false;
+    int m_lastQuery = 2;
+};
+
+} // namespace tavo::cli
