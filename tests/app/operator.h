@@ -18,6 +18,24 @@
 
 namespace app {
 
+// The tag in a reader's field, as a table row describes it: pages 08 and 11
+// filled, and "password=3C", "locked=8", "absent" or "fault=late" as given.
+inline void prepareTag(VirtualReader &reader, const QString &tag)
+{
+    reader.model().setPageText(8, QStringLiteral("8877665544"));
+    reader.model().setPageText(11, QStringLiteral("1122334455"));
+    for (const QString &word : tag.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (word.startsWith(QLatin1String("password=")))
+            reader.model().setPassword(quint8(word.mid(9).toUInt(nullptr, 16)));
+        else if (word.startsWith(QLatin1String("locked=")))
+            reader.model().setLocked(word.mid(7).toInt(), true);
+        else if (word == QLatin1String("absent"))
+            reader.model().setTagPresent(false);
+        else if (word.startsWith(QLatin1String("fault=")))
+            reader.setFault(*tavo::sim::faultFromName(word.mid(6)));
+    }
+}
+
 inline QWidget *widget(Fixture &f, const QString &name) { return f.window().control(name); }
 
 // Erases a field with backspaces and types the text, key by key.

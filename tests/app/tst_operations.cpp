@@ -24,23 +24,6 @@ QList<Message> none() { return {}; }
 class TestOperations : public QObject {
     Q_OBJECT
 
-    // A tag with the password 3C, or none, and pages 08 and 11 filled.
-    static void prepareTag(VirtualReader &reader, const QString &tag)
-    {
-        reader.model().setPageText(8, QStringLiteral("8877665544"));
-        reader.model().setPageText(11, QStringLiteral("1122334455"));
-        for (const QString &word : tag.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (word.startsWith(QLatin1String("password=")))
-                reader.model().setPassword(quint8(word.mid(9).toUInt(nullptr, 16)));
-            else if (word.startsWith(QLatin1String("locked=")))
-                reader.model().setLocked(word.mid(7).toInt(), true);
-            else if (word == QLatin1String("absent"))
-                reader.model().setTagPresent(false);
-            else if (word.startsWith(QLatin1String("fault=")))
-                reader.setFault(*tavo::sim::faultFromName(word.mid(6)));
-        }
-    }
-
     static void addColumns()
     {
         QTest::addColumn<QString>("tag");

@@ -12,21 +12,6 @@
 class TestSameOutcome : public QObject {
     Q_OBJECT
 
-    static void prepare(tavo::sim::VirtualReader &reader, const QString &tag)
-    {
-        reader.model().setPageText(8, QStringLiteral("8877665544"));
-        for (const QString &word : tag.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            if (word.startsWith(QLatin1String("password=")))
-                reader.model().setPassword(quint8(word.mid(9).toUInt(nullptr, 16)));
-            else if (word.startsWith(QLatin1String("locked=")))
-                reader.model().setLocked(word.mid(7).toInt(), true);
-            else if (word == QLatin1String("absent"))
-                reader.model().setTagPresent(false);
-            else if (word.startsWith(QLatin1String("fault=")))
-                reader.setFault(*tavo::sim::faultFromName(word.mid(6)));
-        }
-    }
-
     static QString controlFor(const QString &field, const QString &page)
     {
         if (field == QLatin1String("password"))
@@ -97,7 +82,7 @@ private slots:
         QFETCH(QStringList, args);
 
         app::Fixture console;
-        prepare(console.addReader(1), tag);
+        app::prepareTag(console.addReader(1), tag);
         console.writeIni();
         console.start();
         app::setUp(console, script);
@@ -105,7 +90,7 @@ private slots:
 
         clitest::Rig rig;
         tavo::sim::VirtualReader &reader = rig.addReader();
-        prepare(reader, tag);
+        app::prepareTag(reader, tag);
         rig.writeIni();
         const clitest::Run run =
             rig.run(args + QStringList{"--json", "--device", reader.linkPath(), "--settings", rig.iniPath()});
