@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 using namespace clitest;
@@ -111,6 +113,42 @@ private slots:
         QCOMPARE(again.exitCode, exitcode::TagRefused);
         QCOMPARE(again.lines().value(0), " 10 A1A2A3A4A5" + tt::writeStatus::Locked);
         QCOMPARE(reader.model().pageText(10), QStringLiteral("A1A2A3A4A5"));
+    }
+
+    void shouldAskBeforeLockingOnATerminal_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("locks");
+        QTest::newRow("yes") << QByteArray("y\n") << true;
+        QTest::newRow("no") << QByteArray("n\n") << false;
+        QTest::newRow("just Enter") << QByteArray("\n") << false;
+    }
+    void shouldAskBeforeLockingOnATerminal()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, locks);
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        rig.writeIni();
+        // Standard input is a terminal: the slave of a pseudo-terminal this test holds.
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const QString slave = QString::fromLocal8Bit(::ptsname(master));
+        QProcess p;
+        p.setProgram(QStringLiteral(TAVO_CLI_EXE));
+        p.setArguments({"lock", "10", "--device", reader.linkPath(), "--settings", rig.iniPath()});
+        p.setStandardInputFile(slave);
+        p.start();
+        QByteArray prompt;
+        QTRY_VERIFY_WITH_TIMEOUT((prompt += p.readAllStandardError()).contains("cannot be undone"), 10000);
+        QCOMPARE(::write(master, answer.constData(), size_t(answer.size())), ssize_t(answer.size()));
+        const Run r = Rig::finish(p);
+        ::close(master);
+        QCOMPARE(reader.model().isLocked(10), locks);
+        QCOMPARE(r.exitCode, locks ? exitcode::Success : exitcode::Usage);
+        if (!locks)
+            QVERIFY(reader.requests().isEmpty()); // nothing sent without a yes
     }
 
     void shouldRefuseBeforeSendingAnything_data()
