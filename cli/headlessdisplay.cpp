@@ -48,11 +48,11 @@ Link HeadlessDisplay::link() const
     if (!m_colours.contains(ctl::cmbComms))
         return Link::Unknown;
     const Rgb c = m_colours.value(ctl::cmbComms);
-    if (c == colours::Green)
+    if (c == linkColour(LinkState::Answered))
         return Link::Answered;
-    if (c == colours::Yellow)
+    if (c == linkColour(LinkState::BadReply))
         return Link::BadReply;
-    if (c == colours::Red)
+    if (c == linkColour(LinkState::NoReply))
         return Link::NoReply;
     return Link::Unknown;
 }

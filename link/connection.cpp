@@ -30,11 +30,11 @@ int Connection::openAttempt(bool mayReopen)
     OpenResult opened = m_port.open(device);
     switch (opened.error) {
     case OpenError::None: m_display.apply(step::focus(ctl::cmdRead)); return 0;
-    case OpenError::InvalidPort: m_display.apply(step::colour(ctl::cmbComms, colours::Red)); return 1;
+    case OpenError::InvalidPort: m_display.apply(step::link(LinkState::NoReply)); return 1;
     case OpenError::AlreadyOpen:
         if (mayReopen) {
             m_port.close();
-            m_display.apply(step::colour(ctl::cmbComms, colours::Red));
+            m_display.apply(step::link(LinkState::NoReply));
             const int result = openAttempt(false);
             m_display.apply(step::focus(ctl::cmdRead));
             return result;
@@ -44,7 +44,7 @@ int Connection::openAttempt(bool mayReopen)
     case OpenError::Other: break;
     }
     m_display.apply({step::message(Icon::Information, texts::ErrorCode + QString::number(opened.code)),
-                     step::colour(ctl::cmbComms, colours::Yellow), step::focus(ctl::cmdRead)});
+                     step::link(LinkState::BadReply), step::focus(ctl::cmdRead)});
     return 3;
 }
 

@@ -8,7 +8,7 @@ namespace tavo::link {
 
 Steps noReplyReaction()
 {
-    return {step::colour(ctl::cmbComms, colours::Red), step::text(ctl::txtResp, texts::Timeout), step::cue(Cue::Sound3),
+    return {step::link(LinkState::NoReply), step::text(ctl::txtResp, texts::Timeout), step::cue(Cue::Sound3),
             step::message(Icon::Critical, texts::Timeout)};
 }
 
@@ -27,7 +27,7 @@ VersionOutcome decodeVersionQuery(const Exchange &ex)
         break;
     case ExchangeOutcome::BadBlockCheck:
         out.result = 1;
-        out.steps = {step::colour(ctl::cmbComms, colours::Yellow), step::text(ctl::txtVersion, texts::BadChecksum),
+        out.steps = {step::link(LinkState::BadReply), step::text(ctl::txtVersion, texts::BadChecksum),
                      step::cue(Cue::Sound4), step::clock()};
         break;
     case ExchangeOutcome::Answered: {
@@ -35,7 +35,7 @@ VersionOutcome decodeVersionQuery(const Exchange &ex)
         // Reply byte 4 is the version; its two digits are shown as they are.
         const QString version =
             texts::VersionPrefix + midText(ex.reply, 7, 1) + QLatin1Char('.') + midText(ex.reply, 8, 1);
-        out.steps = {step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtResp, version)};
+        out.steps = {step::link(LinkState::Answered), step::text(ctl::txtResp, version)};
         out.rememberPort = true;
         out.afterRemember = {step::cue(Cue::Sound1), step::clock()};
         break;

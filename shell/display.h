@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls.h"
+
 #include <QList>
 #include <QString>
 
@@ -64,6 +66,24 @@ struct MoveFocus {
 using Step = std::variant<SetProperty, PlayCue, ShowMessage, StartClock, MoveFocus>;
 using Steps = QList<Step>;
 
+// The port selector cmbComms is the link indicator. The layers say what the
+// reader did; the colour that shows it is decided here, once.
+enum class LinkState {
+    Answered, // green: the reader answered in good form
+    BadReply, // yellow: a bad block check, or an unexpected port error
+    NoReply,  // red: no reply, or a port that cannot be used
+};
+
+inline Rgb linkColour(LinkState state)
+{
+    switch (state) {
+    case LinkState::Answered: return colours::Green;
+    case LinkState::BadReply: return colours::Yellow;
+    case LinkState::NoReply: break;
+    }
+    return colours::Red;
+}
+
 namespace step {
 inline Step text(const QString &control, const QString &value) { return SetProperty{control, Prop::Text, value}; }
 inline Step show(const QString &control) { return SetProperty{control, Prop::Visible, true}; }
@@ -77,6 +97,7 @@ inline Step cue(Cue c) { return PlayCue{c}; }
 inline Step message(Icon icon, const QString &text) { return ShowMessage{icon, text}; }
 inline Step clock() { return StartClock{}; }
 inline Step focus(const QString &control) { return MoveFocus{control}; }
+inline Step link(LinkState state) { return colour(ctl::cmbComms, linkColour(state)); }
 } // namespace step
 
 // Readable form of a step, for test failure messages and debugging.

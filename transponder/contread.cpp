@@ -52,22 +52,19 @@ Request contReadRequest()
 Cycle decodeCycle(const QString &history, const link::Exchange &ex)
 {
     switch (ex.outcome) {
-    case link::ExchangeOutcome::NoReply:
-        return {link::texts::Timeout,
-                {step::colour(ctl::cmbComms, colours::Red), step::text(ctl::txtResp, link::texts::Timeout),
-                 step::cue(Cue::Sound3), step::message(Icon::Critical, link::texts::Timeout), step::clock()}};
-    case link::ExchangeOutcome::BadBlockCheck: return {history, {step::colour(ctl::cmbComms, colours::Yellow)}};
+    case link::ExchangeOutcome::NoReply: return {link::texts::Timeout, noReplySteps()};
+    case link::ExchangeOutcome::BadBlockCheck: return {history, {step::link(LinkState::BadReply)}};
     case link::ExchangeOutcome::Answered: break;
     }
     if (ex.reply == link::frames::NoTag) {
         const QString noTag = texts::NoTag + texts::LineBreak;
-        return {noTag, Steps{step::text(ctl::txtResp, noTag)} + hideHeadings() +
-                           Steps{step::colour(ctl::cmbComms, colours::Green)}};
+        return {noTag,
+                Steps{step::text(ctl::txtResp, noTag)} + hideHeadings() + Steps{step::link(LinkState::Answered)}};
     }
     if (!tagCrcGood(ex.reply))
         return {history, {}};
 
-    Cycle cycle{history, {step::colour(ctl::cmbComms, colours::Green)}};
+    Cycle cycle{history, {step::link(LinkState::Answered)}};
     const QString status = replyByte(ex.reply, 11);
     if (status == values::CycleDataStatus) {
         cycle.history.prepend(dataLine(ex.reply));

@@ -56,7 +56,7 @@ Steps decodeLockPage(const Plan &plan, const Panel &now, const link::Exchange &e
 
     QString page = plan.page;
     const QString status = statusText(statusByte(ex.reply), addressValue(PageAddress(page, PageMode::Read)));
-    Steps steps{step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green)};
+    Steps steps{step::cue(Cue::Sound1), step::link(LinkState::Answered)};
 
     static const QStringList otherPages{QStringLiteral("02"), QStringLiteral("08"), QStringLiteral("09"),
                                         QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")};

@@ -96,7 +96,7 @@ std::optional<Steps> writeOrLockFailure(const link::Exchange &ex)
     switch (ex.outcome) {
     case link::ExchangeOutcome::NoReply: return noReplySteps();
     case link::ExchangeOutcome::BadBlockCheck:
-        return Steps{step::text(ctl::txtResp, texts::NoTagLrc), step::colour(ctl::cmbComms, colours::Yellow),
+        return Steps{step::text(ctl::txtResp, texts::NoTagLrc), step::link(LinkState::BadReply),
                      step::cue(Cue::Sound4)};
     case link::ExchangeOutcome::Answered: break;
     }

@@ -159,12 +159,11 @@ Steps decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange &e
     switch (ex.outcome) {
     case link::ExchangeOutcome::NoReply: return noReplySteps();
     case link::ExchangeOutcome::BadBlockCheck:
-        return {step::text(ctl::txtResp, texts::ReadNoTag), step::colour(ctl::cmbComms, colours::Yellow),
-                step::cue(Cue::Sound4)};
+        return {step::text(ctl::txtResp, texts::ReadNoTag), step::link(LinkState::BadReply), step::cue(Cue::Sound4)};
     case link::ExchangeOutcome::Answered: break;
     }
     if (ex.reply == link::frames::NoTag)
-        return Steps{step::text(ctl::txtResp, texts::ReadNoTag), step::colour(ctl::cmbComms, colours::Green),
+        return Steps{step::text(ctl::txtResp, texts::ReadNoTag), step::link(LinkState::Answered),
                      step::cue(Cue::Sound4)} +
                hideHeadings();
     if (!tagCrcGood(ex.reply))
@@ -176,7 +175,7 @@ Steps decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange &e
     const QString status = statusText(statusByte(ex.reply), base);
 
     const Shown shown = showPage(detail::shownPage(now.readPage, plan.page), ex.reply, now.select);
-    Steps steps{step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green)};
+    Steps steps{step::cue(Cue::Sound1), step::link(LinkState::Answered)};
     steps << shown.steps;
     steps << step::text(ctl::txtResp, QLatin1Char(' ') + shown.line + status) << step::clock();
     return steps;

@@ -8,6 +8,7 @@
 #include "logbook.h"
 #include "readerport.h"
 #include "readpage.h"
+#include "tagreply.h"
 #include "writepage.h"
 
 namespace tavo::transponder {
@@ -34,8 +35,7 @@ std::optional<link::Exchange> runOperation(const Context &context, Planner plan,
     context.log.WriteLogLine(link::texts::RequestMark + request.frame);
     const link::Exchange ex = context.port.ReaderExchange(request.frame, request.waitMs);
     if (ex.outcome == link::ExchangeOutcome::NoReply) {
-        display.apply(link::noReplyReaction());
-        display.apply(step::clock());
+        display.apply(detail::noReplySteps());
         return ex;
     }
     context.log.WriteLogLine(link::texts::ReplyMark + ex.reply);

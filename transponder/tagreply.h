@@ -39,8 +39,9 @@ Plan requested(Plan plan, const QString &title, const QString &payload);
 
 // The headings that go when the reader reports that no tag answered.
 Steps hideHeadings();
-// NoReply should never reach a decoder, but if it does it gets the same
-// reaction the runner gives it.
+// The one reaction of an operation to a missing reply, the clock switched on
+// last: the runner's, a continuous-read cycle's, and a decoder's should
+// NoReply ever reach one.
 Steps noReplySteps();
 // What a write or a lock shows for a reply that carries no tag answer (bad
 // block check, no tag, bad tag CRC); nothing when the reply is one to decode.

@@ -98,7 +98,7 @@ Steps decodeWritePage(const Plan &plan, const Panel &now, const link::Exchange &
 
     QString page = plan.page;
     const QString status = statusText(statusByte(ex.reply), addressValue(PageAddress(page, PageMode::Read)));
-    Steps steps{step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green)};
+    Steps steps{step::cue(Cue::Sound1), step::link(LinkState::Answered)};
 
     const QString shownPage = detail::shownPage(now.writePage, plan.page);
     const Steps pageHeadings{step::show(ctl::lblPageData), step::hide(ctl::lblManCode), step::hide(ctl::lblID)};
