@@ -1,6 +1,6 @@
-#include "headlessdisplay.h"
+#include "cli/headlessdisplay.h"
 
-#include "controls.h"
+#include "shell/core/controls.h"
 
 namespace tavo::cli {
 

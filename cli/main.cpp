@@ -1,8 +1,8 @@
-#include "appfolders.h"
-#include "clitexts.h"
-#include "portlist.h"
-#include "session.h"
-#include "stopsignals.h"
+#include "cli/clitexts.h"
+#include "cli/portlist.h"
+#include "cli/session.h"
+#include "shell/core/appfolders.h"
+#include "shell/core/stopsignals.h"
 #include "tavoversion.h"
 
 #include <QCommandLineParser>

@@ -1,7 +1,7 @@
-#include "portlist.h"
+#include "cli/portlist.h"
 
-#include "linktexts.h"
-#include "portnames.h"
+#include "link/linktexts.h"
+#include "link/portnames.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "result.h"
+#include "cli/result.h"
 
-#include "clitexts.h"
-#include "controls.h"
-#include "linktexts.h"
-#include "tagreply.h"
-#include "tagtexts.h"
+#include "cli/clitexts.h"
+#include "link/linktexts.h"
+#include "shell/core/controls.h"
+#include "transponder/tagreply.h"
+#include "transponder/tagtexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "exchange.h"
-#include "headlessdisplay.h"
+#include "cli/headlessdisplay.h"
+#include "link/exchange.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "connection.h"
-#include "headlessdisplay.h"
-#include "logbook.h"
-#include "readerport.h"
-#include "result.h"
+#include "cli/headlessdisplay.h"
+#include "cli/result.h"
+#include "link/connection.h"
+#include "link/readerport.h"
+#include "shell/core/logbook.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "controls.h"
-#include "display.h"
+#include "shell/core/controls.h"
+#include "shell/core/display.h"
 
 #include <QChar>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "inputfilter.h"
+#include "console/inputfilter.h"
 
 #include <QAction>
 #include <QClipboard>

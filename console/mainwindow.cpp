@@ -1,13 +1,13 @@
-#include "mainwindow.h"
+#include "console/mainwindow.h"
 
-#include "consoletexts.h"
-#include "controls.h"
-#include "cueplayer.h"
-#include "events.h"
-#include "inputfilter.h"
-#include "logbook.h"
-#include "messages.h"
-#include "widgetcolours.h"
+#include "console/consoletexts.h"
+#include "console/events.h"
+#include "console/inputfilter.h"
+#include "console/messages.h"
+#include "console/widgetcolours.h"
+#include "shell/core/controls.h"
+#include "shell/core/cueplayer.h"
+#include "shell/core/logbook.h"
 
 #include "ui_mainwindow.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display.h"
-#include "panelrules.h"
+#include "console/panelrules.h"
+#include "shell/core/display.h"
 
 #include <QMainWindow>
 #include <QString>

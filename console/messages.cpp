@@ -1,6 +1,6 @@
-#include "messages.h"
+#include "console/messages.h"
 
-#include "consoletexts.h"
+#include "console/consoletexts.h"
 
 #include <QMessageBox>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "display.h"
+#include "shell/core/display.h"
 
 #include <QString>
 

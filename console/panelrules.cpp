@@ -1,7 +1,7 @@
-#include "panelrules.h"
+#include "console/panelrules.h"
 
-#include "consoletexts.h"
-#include "controls.h"
+#include "console/consoletexts.h"
+#include "shell/core/controls.h"
 
 namespace tavo::console {
 

@@ -1,4 +1,4 @@
-#include "widgetcolours.h"
+#include "console/widgetcolours.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 // Hex text, page addresses, the tag CRC and port numbers on any text. The
 // first four input bytes give the positions that the slicing helpers take;
 // the rest is the text, read once as Latin-1 and once as UTF-8.
-#include "fuzzcheck.h"
+#include "fuzz/fuzzcheck.h"
 
-#include "addressing.h"
-#include "hextext.h"
-#include "portnames.h"
+#include "link/hextext.h"
+#include "link/portnames.h"
+#include "transponder/addressing.h"
 
 #include <cstddef>
 #include <cstdint>

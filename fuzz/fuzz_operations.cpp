@@ -1,16 +1,16 @@
 // Every tag operation's reply decoding, from the bytes on the line through
 // the exchange's judgement. The first three input bytes choose the panel the
 // operator filled in and how the reply is prepared; the rest is the reply.
-#include "fuzzcheck.h"
+#include "fuzz/fuzzcheck.h"
 
-#include "addressing.h"
-#include "contread.h"
-#include "exchange.h"
-#include "hextext.h"
-#include "lockpage.h"
-#include "readpage.h"
-#include "tagtexts.h"
-#include "writepage.h"
+#include "link/exchange.h"
+#include "link/hextext.h"
+#include "transponder/addressing.h"
+#include "transponder/contread.h"
+#include "transponder/lockpage.h"
+#include "transponder/readpage.h"
+#include "transponder/tagtexts.h"
+#include "transponder/writepage.h"
 
 #include <array>
 #include <cstddef>

@@ -1,11 +1,11 @@
 // Whatever bytes come down the line: the exchange's judgement of them, and
 // the version query's outcome.
-#include "fuzzcheck.h"
+#include "fuzz/fuzzcheck.h"
 
-#include "display.h"
-#include "exchange.h"
-#include "hextext.h"
-#include "versionquery.h"
+#include "link/exchange.h"
+#include "link/hextext.h"
+#include "link/versionquery.h"
+#include "shell/core/display.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
-#include "connection.h"
+#include "link/connection.h"
 
-#include "controls.h"
-#include "delay.h"
-#include "linktexts.h"
-#include "logbook.h"
-#include "portnames.h"
-#include "readerport.h"
-#include "settings.h"
+#include "link/linktexts.h"
+#include "link/portnames.h"
+#include "link/readerport.h"
+#include "shell/core/controls.h"
+#include "shell/core/delay.h"
+#include "shell/core/logbook.h"
+#include "shell/core/settings.h"
 
 #include <cerrno>
 

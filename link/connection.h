@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display.h"
-#include "versionquery.h"
+#include "link/versionquery.h"
+#include "shell/core/display.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "exchange.h"
+#include "link/exchange.h"
 
-#include "hextext.h"
+#include "link/hextext.h"
 
 namespace tavo::link {
 

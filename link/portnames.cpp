@@ -1,6 +1,6 @@
-#include "portnames.h"
+#include "link/portnames.h"
 
-#include "settings.h"
+#include "shell/core/settings.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
-#include "readerport.h"
+#include "link/readerport.h"
 
-#include "delay.h"
-#include "hextext.h"
+#include "link/hextext.h"
+#include "shell/core/delay.h"
 
 #include <cerrno>
 

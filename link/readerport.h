@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange.h"
+#include "link/exchange.h"
 
 #include <QObject>
 #include <QSerialPort>

@@ -1,8 +1,8 @@
-#include "versionquery.h"
+#include "link/versionquery.h"
 
-#include "controls.h"
-#include "hextext.h"
-#include "linktexts.h"
+#include "link/hextext.h"
+#include "link/linktexts.h"
+#include "shell/core/controls.h"
 
 namespace tavo::link {
 

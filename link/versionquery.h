@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display.h"
-#include "exchange.h"
+#include "link/exchange.h"
+#include "shell/core/display.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 // pellix-sim: a virtual Pellix reader with one tag, served on a
 // pseudo-terminal so the console can be run and tried without the hardware.
 
+#include "sim/virtualreader.h"
 #include "tavoversion.h"
-#include "virtualreader.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

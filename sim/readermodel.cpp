@@ -1,6 +1,6 @@
-#include "readermodel.h"
+#include "sim/readermodel.h"
 
-#include "simcodec.h"
+#include "sim/simcodec.h"
 
 #include <algorithm>
 #include <optional>

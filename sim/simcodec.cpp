@@ -1,4 +1,4 @@
-#include "simcodec.h"
+#include "sim/simcodec.h"
 
 #include <array>
 

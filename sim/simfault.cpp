@@ -1,6 +1,6 @@
-#include "simfault.h"
+#include "sim/simfault.h"
 
-#include "simcodec.h"
+#include "sim/simcodec.h"
 
 #include <array>
 #include <utility>

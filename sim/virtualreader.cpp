@@ -1,4 +1,4 @@
-#include "virtualreader.h"
+#include "sim/virtualreader.h"
 
 #include <QFile>
 #include <QFileInfo>

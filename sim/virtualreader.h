@@ -1,8 +1,8 @@
 #pragma once
 
-#include "readermodel.h"
-#include "simcodec.h"
-#include "simfault.h"
+#include "sim/readermodel.h"
+#include "sim/simcodec.h"
+#include "sim/simfault.h"
 
 #include <QElapsedTimer>
 #include <QList>

@@ -1,6 +1,6 @@
 // Saves a picture of the main window as it stands at start. Run it through
 // tools/screenshot.sh, which uses the offscreen platform.
-#include "mainwindow.h"
+#include "console/mainwindow.h"
 
 #include <QApplication>
 #include <QPixmap>

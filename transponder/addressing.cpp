@@ -1,6 +1,6 @@
-#include "addressing.h"
+#include "transponder/addressing.h"
 
-#include "hextext.h"
+#include "link/hextext.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
-#include "continuousread.h"
+#include "transponder/continuousread.h"
 
-#include "contread.h"
-#include "controls.h"
-#include "delay.h"
-#include "linktexts.h"
-#include "logbook.h"
-#include "readerport.h"
+#include "link/linktexts.h"
+#include "link/readerport.h"
+#include "shell/core/controls.h"
+#include "shell/core/delay.h"
+#include "shell/core/logbook.h"
+#include "transponder/contread.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runner.h"
+#include "transponder/runner.h"
 
 #include <QObject>
 

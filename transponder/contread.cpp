@@ -1,10 +1,10 @@
-#include "contread.h"
+#include "transponder/contread.h"
 
-#include "addressing.h"
-#include "controls.h"
-#include "hextext.h"
-#include "linktexts.h"
-#include "tagreply.h"
+#include "link/hextext.h"
+#include "link/linktexts.h"
+#include "shell/core/controls.h"
+#include "transponder/addressing.h"
+#include "transponder/tagreply.h"
 
 namespace tavo::transponder {
 

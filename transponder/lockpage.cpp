@@ -1,9 +1,9 @@
-#include "lockpage.h"
+#include "transponder/lockpage.h"
 
-#include "addressing.h"
-#include "controls.h"
-#include "hextext.h"
-#include "tagreply.h"
+#include "link/hextext.h"
+#include "shell/core/controls.h"
+#include "transponder/addressing.h"
+#include "transponder/tagreply.h"
 
 namespace tavo::transponder {
 

@@ -1,11 +1,11 @@
-#include "operation.h"
+#include "transponder/operation.h"
 
-#include "addressing.h"
-#include "connection.h"
-#include "controls.h"
-#include "hextext.h"
-#include "linktexts.h"
-#include "tagreply.h"
+#include "link/connection.h"
+#include "link/hextext.h"
+#include "link/linktexts.h"
+#include "shell/core/controls.h"
+#include "transponder/addressing.h"
+#include "transponder/tagreply.h"
 
 namespace tavo::transponder {
 

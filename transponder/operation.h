@@ -1,8 +1,8 @@
 #pragma once
 
-#include "display.h"
-#include "exchange.h"
-#include "tagtexts.h"
+#include "link/exchange.h"
+#include "shell/core/display.h"
+#include "transponder/tagtexts.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "operation.h"
+#include "transponder/operation.h"
 
 namespace tavo::transponder {
 

@@ -1,15 +1,15 @@
-#include "runner.h"
+#include "transponder/runner.h"
 
-#include "connection.h"
-#include "controls.h"
-#include "hextext.h"
-#include "linktexts.h"
-#include "lockpage.h"
-#include "logbook.h"
-#include "readerport.h"
-#include "readpage.h"
-#include "tagreply.h"
-#include "writepage.h"
+#include "link/connection.h"
+#include "link/hextext.h"
+#include "link/linktexts.h"
+#include "link/readerport.h"
+#include "shell/core/controls.h"
+#include "shell/core/logbook.h"
+#include "transponder/lockpage.h"
+#include "transponder/readpage.h"
+#include "transponder/tagreply.h"
+#include "transponder/writepage.h"
 
 namespace tavo::transponder {
 

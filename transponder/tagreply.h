@@ -1,7 +1,7 @@
 #pragma once
 
-#include "display.h"
-#include "operation.h"
+#include "shell/core/display.h"
+#include "transponder/operation.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 // real pseudo-terminals by this process (so the event loop must run while
 // the child works).
 
-#include "virtualreader.h"
+#include "sim/virtualreader.h"
 
 #include <QFile>
 #include <QMap>

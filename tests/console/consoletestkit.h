@@ -4,9 +4,9 @@
 // state, expectations written in the words of the design's tables, and the
 // operator's gestures (choosing a command, picking from a list).
 
-#include "controls.h"
-#include "display.h"
-#include "mainwindow.h"
+#include "console/mainwindow.h"
+#include "shell/core/controls.h"
+#include "shell/core/display.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

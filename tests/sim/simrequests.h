@@ -1,6 +1,6 @@
 #pragma once
 
-#include "simcodec.h"
+#include "sim/simcodec.h"
 
 #include <QByteArray>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "addressing.h"
-#include "display.h"
-#include "exchange.h"
+#include "link/exchange.h"
+#include "shell/core/display.h"
+#include "transponder/addressing.h"
 
 #include <QStringList>
 

@@ -1,0 +1,63 @@
+#include "shell/program/aboutbox.h"
+
+#include "console/widgetcolours.h"
+#include "shell/core/display.h"
+#include "shell/program/programtexts.h"
+#include "tavoversion.h"
+#include "ui_aboutbox.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+namespace tavo {
+
+namespace {
+// A long path loses its middle on screen; the tooltip keeps it whole, and the
+// text can be selected and copied.
+void showPath(QLabel *label, const QString &caption, const QString &path)
+{
+    const QString whole = caption + QDir::toNativeSeparators(path);
+    label->setText(label->fontMetrics().elidedText(whole, Qt::ElideMiddle, label->width()));
+    label->setToolTip(whole);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+} // namespace
+
+AboutBox::AboutBox(const AppFolders &folders, QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::AboutBox>())
+{
+    m_ui->setupUi(this);
+    m_ui->lblVersion->setText(program::texts::VersionPrefix + QString::fromLatin1(build::Version));
+    showPath(m_ui->lblSettingsFile, program::texts::SettingsFileCaption, folders.iniPath);
+    showPath(m_ui->lblLogFile, program::texts::LogFileCaption, folders.logPath);
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    console::setBackground(this, colours::LightGrey);
+    console::setBackground(m_ui->Line1, colours::Grey);
+
+    m_ui->lblTitle->setFont(QFont(QStringLiteral("Arial"), 18));
+    m_ui->Image1->setPixmap(QPixmap(QStringLiteral(":/images/emblem.png")));
+    // Enter presses the default button; Esc rejects, which closes the box too.
+    connect(m_ui->cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+AboutBox::~AboutBox() = default;
+
+AboutBox *AboutBox::showFor(QWidget *owner, const AppFolders &folders)
+{
+    static QPointer<AboutBox> box;
+    if (!box) {
+        box = new AboutBox(folders, owner);
+        if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+            box->move(screen->availableGeometry().center() - box->rect().center());
+    }
+    box->show();
+    box->raise();
+    box->activateWindow();
+    return box;
+}
+
+} // namespace tavo

@@ -1,0 +1,341 @@
+#include "cli/clitexts.h"
+#include "link/linktexts.h"
+#include "tests/cli/clirun.h"
+#include "transponder/tagtexts.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+using namespace clitest;
+namespace exitcode = tavo::cli::exitcode;
+namespace tt = tavo::transponder;
+
+// Each command of tavo-cli against a virtual reader: what it prints, how it
+// exits, and what reached the reader.
+class TestCommands : public QObject {
+    Q_OBJECT
+
+    struct Tag {
+        bool present = true;
+        quint8 password = 0xFF;
+        QList<int> locked;
+        Fault fault = Fault::None;
+    };
+
+private slots:
+    void shouldAnswerWithTheConsolesTextAndExitCode_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("tagPassword");
+        QTest::addColumn<bool>("tagPresent");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("firstLine");
+
+        const auto none = int(Fault::None);
+        QTest::newRow("version") << QStringList{"version"} << 0xFF << true << none << exitcode::Success
+                                 << tavo::link::texts::VersionPrefix + "1.4";
+        QTest::newRow("version, bad block check") << QStringList{"version"} << 0xFF << true << int(Fault::Bcc)
+                                                  << exitcode::BadReply << tavo::link::texts::BadChecksum;
+        QTest::newRow("version, silent reader") << QStringList{"version"} << 0xFF << true << int(Fault::Silent)
+                                                << exitcode::NoReply << tavo::link::texts::Timeout;
+        QTest::newRow("read page 3") << QStringList{"read", "3"} << 0xFF << true << none << exitcode::Success
+                                     << " 03  15  A1B2C3" + tt::readStatus::Locked;
+        QTest::newRow("read page 8") << QStringList{"read", "08"} << 0xFF << true << none << exitcode::Success
+                                     << " 08  0811223344" + tt::readStatus::Unlocked;
+        QTest::newRow("read, no tag") << QStringList{"read", "08"} << 0xFF << false << none << exitcode::NoTag
+                                      << tt::texts::ReadNoTag;
+        QTest::newRow("read, bad tag CRC") << QStringList{"read", "08"} << 0xFF << true << int(Fault::Crc)
+                                           << exitcode::BadReply << tt::texts::ReadNoTag;
+        QTest::newRow("read, bad block check") << QStringList{"read", "08"} << 0xFF << true << int(Fault::Bcc)
+                                               << exitcode::BadReply << tt::texts::ReadNoTag;
+        QTest::newRow("read, silent reader") << QStringList{"read", "08"} << 0xFF << true << int(Fault::Silent)
+                                             << exitcode::NoReply << tavo::link::texts::Timeout;
+        QTest::newRow("read a guarded page without the password")
+            << QStringList{"read", "08"} << 0x12 << true << none << exitcode::TagRefused
+            << " 08  0000000000" + tt::readStatus::UnknownError;
+        QTest::newRow("read a guarded page with its password")
+            << QStringList{"read", "08", "--password", "12"} << 0x12 << true << none << exitcode::Success
+            << " 08  0811223344" + tt::readStatus::Unlocked;
+        QTest::newRow("write page 8") << QStringList{"write", "8", "0102030405"} << 0xFF << true << none
+                                      << exitcode::Success << " 08 0102030405" + tt::writeStatus::ProgrammedOk;
+        QTest::newRow("write page 2, lower-case data")
+            << QStringList{"write", "02", "ab"} << 0xFF << true << none << exitcode::Success
+            << " 02  AB" + tt::writeStatus::ProgrammedOk;
+        QTest::newRow("write with the wrong password")
+            << QStringList{"write", "02", "AB", "--password", "13"} << 0x12 << true << none << exitcode::TagRefused
+            << " 02  5A" + tt::writeStatus::UnknownError;
+        QTest::newRow("write, no tag") << QStringList{"write", "09", "0102030405"} << 0xFF << false << none
+                                       << exitcode::NoTag << tt::texts::NoTag;
+        QTest::newRow("write, bad tag CRC") << QStringList{"write", "09", "0102030405"} << 0xFF << true
+                                            << int(Fault::Crc) << exitcode::BadReply << tt::texts::NoTagCrc;
+        QTest::newRow("lock page 2") << QStringList{"lock", "2", "--yes"} << 0xFF << true << none << exitcode::Success
+                                     << " 02" + tt::lockStatus::Locked;
+        QTest::newRow("lock with the wrong password")
+            << QStringList{"lock", "9", "--yes", "--password", "13"} << 0x12 << true << none << exitcode::TagRefused
+            << " 09" + tt::lockStatus::NotExecuted;
+    }
+    void shouldAnswerWithTheConsolesTextAndExitCode()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, tagPassword);
+        QFETCH(bool, tagPresent);
+        QFETCH(int, fault);
+        QFETCH(int, exitCode);
+        QFETCH(QString, firstLine);
+
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        reader.model().setPassword(quint8(tagPassword));
+        reader.model().setTagPresent(tagPresent);
+        reader.setFault(Fault(fault));
+        rig.writeIni();
+        const Run run = rig.run(args + QStringList{"--device", reader.linkPath(), "--settings", rig.iniPath()});
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.lines().value(0), firstLine);
+    }
+
+    void shouldChangeTheTagAsTheConsoleDoes()
+    {
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        rig.writeIni();
+        const QStringList line{"--device", reader.linkPath(), "--settings", rig.iniPath()};
+        QCOMPARE(rig.run(QStringList{"write", "10", "A1A2A3A4A5"} + line).exitCode, exitcode::Success);
+        QCOMPARE(reader.model().pageText(10), QStringLiteral("A1A2A3A4A5"));
+        QCOMPARE(rig.run(QStringList{"lock", "10", "--yes"} + line).exitCode, exitcode::Success);
+        QVERIFY(reader.model().isLocked(10));
+        const Run again = rig.run(QStringList{"write", "10", "0000000000"} + line);
+        QCOMPARE(again.exitCode, exitcode::TagRefused);
+        QCOMPARE(again.lines().value(0), " 10 A1A2A3A4A5" + tt::writeStatus::Locked);
+        QCOMPARE(reader.model().pageText(10), QStringLiteral("A1A2A3A4A5"));
+    }
+
+    void shouldAskBeforeLockingOnATerminal_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("locks");
+        QTest::newRow("yes") << QByteArray("y\n") << true;
+        QTest::newRow("no") << QByteArray("n\n") << false;
+        QTest::newRow("just Enter") << QByteArray("\n") << false;
+    }
+    void shouldAskBeforeLockingOnATerminal()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, locks);
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        rig.writeIni();
+        // Standard input is a terminal: the slave of a pseudo-terminal this test holds.
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
+        const QString slave = QString::fromLocal8Bit(::ptsname(master));
+        QProcess p;
+        p.setProgram(QStringLiteral(TAVO_CLI_EXE));
+        p.setArguments({"lock", "10", "--device", reader.linkPath(), "--settings", rig.iniPath()});
+        p.setStandardInputFile(slave);
+        p.start();
+        QByteArray prompt;
+        QTRY_VERIFY_WITH_TIMEOUT((prompt += p.readAllStandardError()).contains("cannot be undone"), 10000);
+        QCOMPARE(::write(master, answer.constData(), size_t(answer.size())), ssize_t(answer.size()));
+        const Run r = Rig::finish(p);
+        ::close(master);
+        QCOMPARE(reader.model().isLocked(10), locks);
+        QCOMPARE(r.exitCode, locks ? exitcode::Success : exitcode::Usage);
+        if (!locks)
+            QVERIFY(reader.requests().isEmpty()); // nothing sent without a yes
+    }
+
+    void shouldRefuseBeforeSendingAnything_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("short data") << QStringList{"write", "08", "12"} << tt::texts::DataRequired10;
+        QTest::newRow("long data for a one-byte page")
+            << QStringList{"write", "02", "0102030405"} << tt::texts::DataRequired2;
+        QTest::newRow("no data for page 01") << QStringList{"write", "01", ""} << tt::texts::DataRequiredPage1;
+        QTest::newRow("page that cannot be written") << QStringList{"write", "05", "12"} << tt::texts::PageNotWritable;
+        QTest::newRow("password that is not hex")
+            << QStringList{"read", "08", "--password", "ZZ"} << tt::texts::ValidPwdRequired;
+        QTest::newRow("write, password FF with SELECT")
+            << QStringList{"write", "02", "12", "--password", "FF"} << tt::texts::SelectMismatchWrite;
+        QTest::newRow("data that is not hex") << QStringList{"write", "02", "XY"} << tavo::link::texts::NotHex;
+        QTest::newRow("lock without --yes off a terminal")
+            << QStringList{"lock", "02"} << tavo::cli::texts::LockNeedsYes;
+    }
+    void shouldRefuseBeforeSendingAnything()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        rig.writeIni();
+        const Run run = rig.run(args + QStringList{"--device", reader.linkPath(), "--settings", rig.iniPath()});
+        QCOMPARE(run.exitCode, exitcode::Usage);
+        QVERIFY2(run.err.contains(QString(message).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))),
+                 qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QTest::qWait(50); // anything sent would have arrived by now
+        QVERIFY(reader.requests().isEmpty());
+        QVERIFY(!reader.model().isLocked(2));
+    }
+
+    void shouldRejectBadUsage_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no command") << QStringList{};
+        QTest::newRow("unknown command") << QStringList{"erase"};
+        QTest::newRow("read without a page") << QStringList{"read"};
+        QTest::newRow("write without data") << QStringList{"write", "08"};
+        QTest::newRow("unknown option") << QStringList{"version", "--frob"};
+        QTest::newRow("port that is not a number") << QStringList{"version", "--port", "x"};
+        QTest::newRow("count of none") << QStringList{"watch", "--count", "0"};
+    }
+    void shouldRejectBadUsage()
+    {
+        QFETCH(QStringList, args);
+        Rig rig;
+        rig.writeIni();
+        const Run run = rig.run(args + QStringList{"--settings", rig.iniPath()});
+        QCOMPARE(run.exitCode, exitcode::Usage);
+        QVERIFY(!run.err.isEmpty());
+    }
+
+    void shouldReportAPortThatCannotBeOpened()
+    {
+        Rig rig;
+        rig.writeIni();
+        const Run missing = rig.run({"version", "--port", "4", "--settings", rig.iniPath()});
+        QCOMPARE(missing.exitCode, exitcode::PortError);
+        QVERIFY2(missing.err.contains(rig.path("none4")), qPrintable(missing.err));
+        // A directory is no serial device: the open fails with errno 21.
+        const Run directory = rig.run({"version", "--device", rig.path(QString()), "--settings", rig.iniPath()});
+        QCOMPARE(directory.exitCode, exitcode::PortError);
+        QVERIFY2(directory.err.contains(tavo::link::texts::ErrorCode + "21"), qPrintable(directory.err));
+        QVERIFY(!directory.err.contains(QStringLiteral("dialout")));
+    }
+
+    void shouldHintAtTheDialoutGroupWhenAccessIsDenied()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root opens any device");
+        Rig rig;
+        rig.writeIni();
+        QFile f(rig.path("ttyLocked"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(f.setPermissions(QFileDevice::Permissions()));
+        const Run run = rig.run({"version", "--device", f.fileName(), "--settings", rig.iniPath()});
+        QCOMPARE(run.exitCode, exitcode::PortError);
+        QVERIFY2(run.err.contains(tavo::link::texts::ErrorCode + "13") && run.err.contains("dialout"),
+                 qPrintable(run.err));
+    }
+
+    void shouldUseThePortNumberThroughTheSettingsMap()
+    {
+        Rig rig;
+        VirtualReader &reader = rig.addReader(7);
+        rig.writeIni();
+        const Run run = rig.run({"read", "03", "--port", "7", "--settings", rig.iniPath()});
+        QCOMPARE(run.exitCode, exitcode::Success);
+        QCOMPARE(reader.requests().size(), 1);
+        QVERIFY(!rig.ini().contains(QStringLiteral("Port=")));
+        // The reader answered its version on port 7: remembered, as the console does.
+        QCOMPARE(rig.run({"version", "--port", "7", "--settings", rig.iniPath()}).exitCode, exitcode::Success);
+        QVERIFY2(rig.ini().contains(QStringLiteral("Port=7")), qPrintable(rig.ini()));
+    }
+
+    void shouldNotRememberADevice()
+    {
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        rig.writeIni();
+        QCOMPARE(rig.run({"version", "--device", reader.linkPath(), "--settings", rig.iniPath()}).exitCode,
+                 exitcode::Success);
+        QVERIFY2(!rig.ini().contains(QStringLiteral("Port=")), qPrintable(rig.ini()));
+    }
+
+    void shouldUseTheRememberedPortElseSearch()
+    {
+        Rig rig;
+        VirtualReader &reader = rig.addReader(9);
+        rig.writeIni("Port=9\r\n");
+        const Run remembered = rig.run({"read", "03", "--settings", rig.iniPath()});
+        QCOMPARE(remembered.exitCode, exitcode::Success);
+        QVERIFY(!reader.requests().isEmpty());
+
+        rig.writeIni(); // nothing remembered: ports 1 to 50 are searched and 9 is kept
+        const Run searched = rig.run({"version", "--settings", rig.iniPath()});
+        QCOMPARE(searched.exitCode, exitcode::Success);
+        QCOMPARE(searched.lines().value(0), tavo::link::texts::VersionPrefix + "1.4");
+        QVERIFY2(rig.ini().contains(QStringLiteral("Port=9")), qPrintable(rig.ini()));
+    }
+
+    void shouldSayWhenNoReaderIsFound()
+    {
+        Rig rig;
+        rig.writeIni();
+        const Run run = rig.run({"read", "03", "--settings", rig.iniPath()});
+        QCOMPARE(run.exitCode, exitcode::NoReply);
+        QVERIFY2(run.err.contains(QStringLiteral("No connection Possible!")), qPrintable(run.err));
+    }
+
+    void shouldPrintOneJsonObjectPerResult()
+    {
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        rig.writeIni();
+        const Run run = rig.run({"read", "03", "--json", "--device", reader.linkPath(), "--settings", rig.iniPath()});
+        QCOMPARE(run.exitCode, exitcode::Success);
+        QCOMPARE(run.lines().size(), 1);
+        QJsonParseError error;
+        const QJsonObject o = QJsonDocument::fromJson(run.lines().first().toUtf8(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(o.value("command").toString(), QStringLiteral("read"));
+        QCOMPARE(o.value("page").toString(), QStringLiteral("03"));
+        QCOMPARE(o.value("outcome").toString(), QStringLiteral("ok"));
+        QCOMPARE(o.value("status").toString(), tt::readStatus::Locked);
+        QCOMPARE(o.value("data").toObject().value("manufacturer").toString(), QStringLiteral("15"));
+        QCOMPARE(o.value("data").toObject().value("serial").toString(), QStringLiteral("A1B2C3"));
+        QCOMPARE(o.value("reply").toString().toLatin1(),
+                 reader.model().respond(reader.requests().first()).toHex().toUpper());
+        QVERIFY(o.value("elapsedMs").toInteger() >= 0);
+        QCOMPARE(o.value("exitCode").toInt(), exitcode::Success);
+    }
+
+    void shouldListTheMappedPorts()
+    {
+        Rig rig;
+        VirtualReader &reader = rig.addReader(12);
+        rig.writeIni();
+        const Run run = rig.run({"ports", "--settings", rig.iniPath()});
+        QCOMPARE(run.exitCode, exitcode::Success);
+        QVERIFY2(run.lines().contains(QStringLiteral("12\t%1\t-\t-\t-").arg(reader.linkPath())), qPrintable(run.out));
+        const Run json = rig.run({"ports", "--json", "--settings", rig.iniPath()});
+        bool found = false;
+        for (const QString &line : json.lines()) {
+            const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+            found = found || (o.value("port").toInt() == 12 && o.value("device").toString() == reader.linkPath());
+        }
+        QVERIFY2(found, qPrintable(json.out));
+    }
+
+    void shouldPrintItsVersionAndHelp()
+    {
+        Rig rig;
+        const Run version = rig.run({"--version"});
+        QCOMPARE(version.exitCode, 0);
+        QCOMPARE(version.out.trimmed(), QStringLiteral("tavo-cli " TAVO_PROJECT_VERSION));
+        const Run help = rig.run({"--help"});
+        QCOMPARE(help.exitCode, 0);
+        QVERIFY(help.out.contains(QStringLiteral("Exit status")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCommands)
+#include "tst_cli_commands.moc"

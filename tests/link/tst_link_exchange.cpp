@@ -1,0 +1,215 @@
+#include "link/hextext.h"
+#include "link/readerport.h"
+#include "sim/virtualreader.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <memory>
+
+using namespace tavo::link;
+using tavo::sim::Fault;
+using tavo::sim::VirtualReader;
+
+Q_DECLARE_METATYPE(tavo::link::ExchangeOutcome)
+Q_DECLARE_METATYPE(tavo::link::OpenError)
+
+namespace {
+const QString VersionFrame = QStringLiteral("01010302");
+const QString VersionReply = QStringLiteral("01011514");
+constexpr int Wait = 500;
+} // namespace
+
+// The exchange over a real pseudo-terminal, with the virtual reader at the other end.
+class TestExchange : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<VirtualReader> m_reader;
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_reader = std::make_unique<VirtualReader>();
+        QVERIFY2(m_reader->start(m_dir->filePath(QStringLiteral("pellix"))), qPrintable(m_reader->errorString()));
+    }
+    void cleanup()
+    {
+        m_reader.reset();
+        m_dir.reset();
+    }
+
+    void shouldJudgeEveryReply_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<ExchangeOutcome>("outcome");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("answered") << Fault::None << ExchangeOutcome::Answered << VersionReply;
+        QTest::newRow("bad block check") << Fault::Bcc << ExchangeOutcome::BadBlockCheck << QString("0101151B");
+        QTest::newRow("silent reader") << Fault::Silent << ExchangeOutcome::NoReply << QString();
+        QTest::newRow("reply after the wait") << Fault::Late << ExchangeOutcome::NoReply << QString();
+        QTest::newRow("two bytes are no reply") << Fault::Short << ExchangeOutcome::NoReply << QString();
+        QTest::newRow("stray bytes in front")
+            << Fault::Noise << ExchangeOutcome::BadBlockCheck << QString("FF55AA") + VersionReply;
+    }
+    void shouldJudgeEveryReply()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(ExchangeOutcome, outcome);
+        QFETCH(QString, reply);
+        m_reader->setFault(fault);
+        ReaderPort port;
+        QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::None);
+        const Exchange ex = port.ReaderExchange(VersionFrame, Wait);
+        QCOMPARE(ex.outcome, outcome);
+        if (fault == Fault::Bcc) // the wrong check byte is the reader's choice; the rest is the reply
+            QCOMPARE(ex.reply.left(6), reply.left(6));
+        else
+            QCOMPARE(ex.reply, reply);
+        QCOMPARE(m_reader->requests(), QList{HexToBytes(VersionFrame)});
+    }
+
+    void shouldWaitTheFullTimeEvenForAnEarlyReply()
+    {
+        ReaderPort port;
+        QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::None);
+        QElapsedTimer t;
+        t.start();
+        port.ReaderExchange(VersionFrame, Wait);
+        QVERIFY(t.elapsed() >= Wait);
+    }
+
+    void shouldNeverTakeStaleBytesForTheReply()
+    {
+        ReaderPort port;
+        QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::None);
+        m_reader->sendRaw(QByteArray::fromHex("0101030201020304"));
+        QTest::qWait(50); // the stray bytes are in before the request goes out
+        const Exchange ex = port.ReaderExchange(VersionFrame, Wait);
+        QCOMPARE(ex.outcome, ExchangeOutcome::Answered);
+        QCOMPARE(ex.reply, VersionReply);
+    }
+
+    void shouldEndInNoReplyOnAClosedPort()
+    {
+        ReaderPort port;
+        QElapsedTimer t;
+        t.start();
+        const Exchange ex = port.ReaderExchange(VersionFrame, Wait);
+        QCOMPARE(ex.outcome, ExchangeOutcome::NoReply);
+        QVERIFY(t.elapsed() >= Wait);
+        QVERIFY(m_reader->requests().isEmpty());
+    }
+
+    void shouldNeverSendAFrameThatIsNotHex_data()
+    {
+        QTest::addColumn<QString>("frame");
+        QTest::newRow("odd length") << "0101030";
+        QTest::newRow("space") << "010103 2";
+        QTest::newRow("empty") << "";
+    }
+    void shouldNeverSendAFrameThatIsNotHex()
+    {
+        QFETCH(QString, frame);
+        ReaderPort port;
+        QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::None);
+        // A good reply that turns up during the wait is not taken for one.
+        QTimer::singleShot(10, m_reader.get(), [this] { m_reader->sendRaw(HexToBytes(VersionReply)); });
+        const Exchange ex = port.ReaderExchange(frame, 100);
+        QCOMPARE(ex.outcome, ExchangeOutcome::NoReply);
+        QCOMPARE(ex.reply, QString());
+        QTest::qWait(100);
+        QVERIFY(m_reader->requests().isEmpty());
+    }
+
+    void shouldJudgeABoundedReplyFromALineThatNeverStops()
+    {
+        m_reader->setFlooding(true);
+        ReaderPort port;
+        QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::None);
+        const Exchange ex = port.ReaderExchange(VersionFrame, Wait);
+        QVERIFY(ex.outcome != ExchangeOutcome::NoReply);
+        QCOMPARE(ex.reply.size(), 2 * ReaderPort::MaxReplyBytes);
+        QCOMPARE(m_reader->requests(), QList{HexToBytes(VersionFrame)}); // the request still went out
+    }
+
+    void shouldAnswerAsUsualOnceAFloodWhileIdleIsOver()
+    {
+        ReaderPort port;
+        QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::None);
+        m_reader->setFlooding(true);
+        QTest::qWait(300);
+        m_reader->setFlooding(false);
+        const Exchange ex = port.ReaderExchange(VersionFrame, Wait);
+        QCOMPARE(ex.outcome, ExchangeOutcome::Answered);
+        QCOMPARE(ex.reply, VersionReply);
+    }
+
+    void shouldReopenAfterClosing()
+    {
+        ReaderPort port;
+        QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::None);
+        port.close();
+        QCOMPARE(port.open(m_reader->linkPath()).error, OpenError::None);
+        QCOMPARE(port.ReaderExchange(VersionFrame, Wait).reply, VersionReply);
+    }
+
+    void shouldTellWhyAnOpenFailed_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<OpenError>("error");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no such device") << "missing" << OpenError::InvalidPort << ENOENT;
+        QTest::newRow("no number at all") << "" << OpenError::InvalidPort << ENOENT;
+        QTest::newRow("regular file") << "file" << OpenError::Other << ENOTTY;
+        QTest::newRow("directory") << "." << OpenError::Other << EISDIR;
+    }
+    void shouldTellWhyAnOpenFailed()
+    {
+        QFETCH(QString, device);
+        QFETCH(OpenError, error);
+        QFETCH(int, code);
+        QFile file(m_dir->filePath(QStringLiteral("file")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        ReaderPort port;
+        const OpenResult r = port.open(device.isEmpty() ? QString() : m_dir->filePath(device));
+        QCOMPARE(r.error, error);
+        QCOMPARE(r.code, code);
+        QVERIFY(!port.isOpen());
+    }
+
+    void shouldReportAPortHeldElsewhereAsAlreadyOpen()
+    {
+        QSerialPort other(m_reader->slavePath());
+        QVERIFY(other.open(QIODevice::ReadWrite));
+        ReaderPort port;
+        const OpenResult r = port.open(m_reader->slavePath());
+        QCOMPARE(r.error, OpenError::AlreadyOpen);
+        QCOMPARE(r.code, EBUSY);
+        other.close();
+        QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::None);
+        QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::AlreadyOpen); // open here already
+    }
+
+    void shouldLetOneProcedureHoldThePortAtATime()
+    {
+        ReaderPort port;
+        {
+            PortClaim first = port.claim();
+            QVERIFY(first);
+            QVERIFY(port.isBusy());
+            QVERIFY(!port.claim());
+        }
+        QVERIFY(!port.isBusy());
+        QVERIFY(port.claim());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestExchange)
+#include "tst_link_exchange.moc"

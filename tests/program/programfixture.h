@@ -1,0 +1,160 @@
+#pragma once
+
+// The whole program in the test process: a scratch folder for Settings.INI
+// and the log, virtual readers on real pseudo-terminals mapped to port
+// numbers, and every message box and cue recorded instead of shown.
+
+#include "console/mainwindow.h"
+#include "console/messages.h"
+#include "shell/core/controls.h"
+#include "shell/program/program.h"
+#include "sim/virtualreader.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace app {
+
+using tavo::Cue;
+using tavo::Icon;
+using tavo::sim::Fault;
+using tavo::sim::VirtualReader;
+namespace ctl = tavo::ctl;
+
+struct Message {
+    Icon icon;
+    QString text;
+    friend bool operator==(const Message &, const Message &) = default;
+};
+
+inline char *toString(const Message &m)
+{
+    return QTest::toString(
+        QStringLiteral("%1 \"%2\"")
+            .arg(m.icon == Icon::Critical ? QStringLiteral("critical") : QStringLiteral("information"), m.text));
+}
+
+class Fixture {
+public:
+    Fixture() { m_dir.setAutoRemove(true); }
+    ~Fixture()
+    {
+        tavo::console::setMessageHandler({});
+        program.reset();
+        readers.clear();
+    }
+
+    QString folder() const { return m_dir.path(); }
+    QString iniPath() const { return m_dir.filePath(QStringLiteral("Settings.INI")); }
+    QString logPath() const { return m_dir.filePath(QStringLiteral("TAVO-Log.txt")); }
+
+    // A virtual reader answering on port n.
+    VirtualReader &addReader(int n, Fault fault = Fault::None)
+    {
+        auto reader = std::make_unique<VirtualReader>();
+        if (!reader->start(m_dir.filePath(QStringLiteral("reader%1").arg(n))))
+            qFatal("virtual reader did not start: %s", qPrintable(reader->errorString()));
+        reader->setFault(fault);
+        VirtualReader &ref = *reader;
+        readers.insert(n, std::shared_ptr<VirtualReader>(std::move(reader)));
+        mapPort(n, ref.linkPath());
+        return ref;
+    }
+
+    // Port n opens the given device; unmapped ports open a path that does not
+    // exist, so a machine's own serial ports never take part.
+    void mapPort(int n, const QString &device) { m_ports.insert(n, device); }
+
+    // Writes Settings.INI: the [General] and [Sound] lines given, and [Ports].
+    void writeIni(const QByteArray &generalAndSound = {})
+    {
+        QByteArray text = generalAndSound;
+        text += "\n[Ports]\n";
+        for (int n = 1; n <= 50; ++n)
+            text += QStringLiteral("COM%1=%2\n")
+                        .arg(n)
+                        .arg(m_ports.value(n, m_dir.filePath(QStringLiteral("none%1").arg(n))))
+                        .toUtf8();
+        QFile f(iniPath());
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write %s", qPrintable(iniPath()));
+        f.write(text);
+    }
+
+    // Creates the program with every box and cue recorded; its files in the
+    // scratch folder unless folders says otherwise.
+    tavo::Program &create() { return create(tavo::foldersBeside(folder())); }
+    tavo::Program &create(const tavo::AppFolders &folders)
+    {
+        program = std::make_unique<tavo::Program>(folders);
+        program->setQuit([this] { ++quitCalls; });
+        tavo::console::setMessageHandler([this](Icon icon, const QString &text) {
+            messages.append({icon, text});
+            if (whileBoxIsOpen)
+                whileBoxIsOpen(icon, text);
+        });
+        QObject::connect(&program->cues(), &tavo::CuePlayer::cueStarted,
+                         [this](Cue cue, const QString &) { cues.append(cue); });
+        return *program;
+    }
+
+    tavo::Program &start()
+    {
+        create();
+        program->StartUp();
+        return *program;
+    }
+
+    tavo::console::MainWindow &window() { return program->window(); }
+    QString text(const QString &control) { return program->text(control); }
+    tavo::Rgb colour(const QString &control) { return program->background(control); }
+    QString ini() const
+    {
+        QFile f(iniPath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QString log() const
+    {
+        QFile f(logPath());
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    }
+    // The log's lines after its header (an empty line, the date and time, an empty line).
+    QStringList logBody() const
+    {
+        QStringList lines = log().split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines.mid(3);
+    }
+
+    std::unique_ptr<tavo::Program> program;
+    QMap<int, std::shared_ptr<VirtualReader>> readers;
+    QList<Message> messages;
+    QList<Cue> cues;
+    std::function<void(Icon, const QString &)> whileBoxIsOpen;
+    int quitCalls = 0;
+
+private:
+    QTemporaryDir m_dir;
+    QMap<int, QString> m_ports;
+};
+
+// Any warning fails the test, but the offscreen platform's notes on popups
+// and the sound system's one notice that there is no sound server.
+inline void failOnWarnings()
+{
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support|PulseAudioService).*")));
+}
+
+inline Message critical(const QString &text) { return {Icon::Critical, text}; }
+inline Message information(const QString &text) { return {Icon::Information, text}; }
+
+} // namespace app

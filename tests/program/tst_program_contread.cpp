@@ -1,0 +1,395 @@
+#include "link/linktexts.h"
+#include "shell/core/delay.h"
+#include "tests/console/consoletestkit.h"
+#include "tests/program/programfixture.h"
+#include "transponder/continuousread.h"
+#include "transponder/tagtexts.h"
+
+#include <QAction>
+#include <QTimer>
+
+using namespace app;
+namespace colours = tavo::colours;
+namespace tag = tavo::transponder;
+
+namespace {
+const QByteArray CycleRequest = QByteArray::fromHex("010DC80132AA004A01E0010802010CF1");
+// Page 3 as the default tag answers it: password, manufacturer code, serial number reversed.
+const QString DataLine = QStringLiteral(" FF  15   A1B2C3\r\n");
+} // namespace
+
+// The continuous read of page 3 against the virtual reader, through the window.
+class TestContinuousRead : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<Fixture> m_f;
+    VirtualReader *m_reader = nullptr;
+
+    Fixture &f() { return *m_f; }
+    void select() { kit::click(f().window(), ctl::optContRead); }
+    void press() { kit::click(f().window(), ctl::cmdContRead); }
+    // Stops the read as soon as the given request has gone out; that cycle
+    // still finishes.
+    void stopAtRequest(int count)
+    {
+        connect(m_reader, &VirtualReader::requestReceived, this, [this, count] {
+            if (m_reader->requests().size() == count)
+                QTimer::singleShot(20, this, [this] { press(); });
+        });
+    }
+    bool isReady() { return f().colour(ctl::cmdContRead) == colours::Yellow; }
+    void waitUntilStopped() { QTRY_VERIFY_WITH_TIMEOUT(isReady() && !continuousRead()->isInCycle(), 20000); }
+    tag::ContinuousRead *continuousRead() { return &f().program->continuousRead(); }
+
+private slots:
+    void init()
+    {
+        failOnWarnings();
+        m_f = std::make_unique<Fixture>();
+        m_reader = &f().addReader(7);
+        f().writeIni("[General]\nPort=7\n");
+        f().start();
+        m_reader->clearRequests();
+        f().cues.clear();
+        f().messages.clear();
+    }
+    void cleanup() { m_f.reset(); }
+
+    void shouldShowEachCycleOutcome_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("response");
+        QTest::addColumn<tavo::Rgb>("colour");
+        QTest::addColumn<QList<Cue>>("cues");
+        QTest::newRow("good read, status 0E") << "" << DataLine << colours::Green << QList{Cue::Sound1};
+        QTest::newRow("no tag") << "absent" << QStringLiteral(" No Tag Found\r\n") << colours::Green << QList<Cue>();
+        QTest::newRow("page 3 unlocked") << "unlocked" << QStringLiteral("  Page Unlocked") << colours::Green
+                                         << QList<Cue>();
+        QTest::newRow("bad block check changes only the colour")
+            << "bcc" << QString() << colours::Yellow << QList<Cue>();
+        QTest::newRow("bad tag CRC changes nothing") << "crc" << QString() << colours::Green << QList<Cue>();
+    }
+    void shouldShowEachCycleOutcome()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, response);
+        QFETCH(tavo::Rgb, colour);
+        QFETCH(QList<Cue>, cues);
+        if (setting == QLatin1String("absent"))
+            m_reader->model().setTagPresent(false);
+        else if (setting == QLatin1String("unlocked"))
+            m_reader->model().setLocked(3, false);
+        else if (!setting.isEmpty())
+            m_reader->setFault(*tavo::sim::faultFromName(setting));
+        select();
+        stopAtRequest(1);
+        press();
+        waitUntilStopped();
+        QTest::qWait(300); // a further tick would have come by now
+        QCOMPARE(m_reader->requests(), QList{CycleRequest});
+        QCOMPARE(f().text(ctl::txtResp), response);
+        QCOMPARE(f().colour(ctl::cmbComms), colour);
+        QCOMPARE(f().cues, cues);
+        QCOMPARE(f().messages, QList<Message>());
+        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadRestart);
+        QVERIFY(!f().window().timer2()->isActive());
+        if (setting.isEmpty()) {
+            for (const QString &heading : {ctl::lblPassWord, ctl::lblManCode, ctl::lblID})
+                QVERIFY2(f().window().control(heading)->isVisibleTo(f().window().control(ctl::Frame1)),
+                         qPrintable(heading));
+        }
+    }
+
+    void shouldKeepTheNewestThousandCharactersOnTop()
+    {
+        // Every request gives the tag a new serial number, so the lines tell their order.
+        int n = 0;
+        connect(m_reader, &VirtualReader::requestReceived, this, [&] {
+            ++n;
+            m_reader->model().setPageText(3, QStringLiteral("15%1").arg(n, 6, 10, QLatin1Char('0')));
+        });
+        select();
+        stopAtRequest(56);
+        press();
+        waitUntilStopped();
+        QCOMPARE(m_reader->requests().size(), 56);
+        const QString box = f().text(ctl::txtResp);
+        QCOMPARE(box.size(), 1000);
+        QCOMPARE(continuousRead()->ReadHistory(), box);
+        QString expected;
+        for (int i = 56; i >= 1; --i)
+            expected += QStringLiteral(" FF  15   %1\r\n").arg(i, 6, 10, QLatin1Char('0'));
+        QCOMPARE(box, expected.left(1000));
+        QCOMPARE(f().cues.size(), 56);
+    }
+
+    void shouldDropTheHistoryWhenNoTagAnswersBetweenGoodCycles()
+    {
+        connect(m_reader, &VirtualReader::requestReceived, this,
+                [&] { m_reader->model().setTagPresent(m_reader->requests().size() != 2); });
+        select();
+        stopAtRequest(3);
+        press();
+        waitUntilStopped();
+        QCOMPARE(f().text(ctl::txtResp), DataLine + QStringLiteral(" No Tag Found\r\n"));
+    }
+
+    void shouldGoOnAfterATimeoutBoxIsClosed()
+    {
+        m_reader->setFault(tavo::sim::Fault::Silent);
+        int requestsWhileOpen = -1;
+        f().whileBoxIsOpen = [&](Icon, const QString &) {
+            // The operator reads the box for a while; ticks meanwhile start nothing.
+            const qsizetype before = m_reader->requests().size();
+            tavo::Delay(700);
+            requestsWhileOpen = int(m_reader->requests().size() - before);
+            m_reader->setFault(tavo::sim::Fault::None);
+        };
+        select();
+        stopAtRequest(2);
+        press();
+        waitUntilStopped();
+        QCOMPARE(f().messages, QList{critical(tavo::link::texts::Timeout)});
+        QCOMPARE(requestsWhileOpen, 0);
+        QCOMPARE(m_reader->requests().size(), 2);
+        // The timeout's text has no line end of its own; the next good line goes on top of it.
+        QCOMPARE(f().text(ctl::txtResp), DataLine + tavo::link::texts::Timeout);
+        QCOMPARE(f().cues, (QList{Cue::Sound3, Cue::Sound1}));
+    }
+
+    void shouldNeverOverlapCyclesWhenTheReaderAnswersLate()
+    {
+        m_reader->setFault(tavo::sim::Fault::Late);
+        select();
+        stopAtRequest(3);
+        press();
+        waitUntilStopped();
+        const QList<qint64> times = m_reader->requestTimes();
+        QCOMPARE(times.size(), 3);
+        // Each request has its whole reply window and the pause after a timeout to itself.
+        for (qsizetype i = 1; i < times.size(); ++i)
+            QVERIFY2(times[i] - times[i - 1] >= 700, qPrintable(QString::number(times[i] - times[i - 1])));
+        QCOMPARE(f().messages.size(), 3);
+        QCOMPARE(f().text(ctl::txtResp), tavo::link::texts::Timeout);
+    }
+
+    void shouldFinishTheCycleUnderWayWhenStoppedAndLogItBeforeTheEmptyLine()
+    {
+        f().window().action(ctl::mnuLog)->trigger();
+        QByteArray reply;
+        connect(m_reader, &VirtualReader::replySent, this, [&](const QByteArray &bytes) { reply = bytes; });
+        select();
+        press();
+        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
+        QCOMPARE(f().colour(ctl::cmdContRead), colours::Green);
+        for (const QString &option : {ctl::optRead, ctl::optWrite, ctl::optLock})
+            QVERIFY(!f().window().control(option)->isEnabled());
+        QTRY_COMPARE(m_reader->requests().size(), 1);
+        press(); // inside the first cycle's wait
+        waitUntilStopped();
+        QTest::qWait(400);
+        QCOMPARE(m_reader->requests().size(), 1);
+        QCOMPARE(f().text(ctl::txtResp), DataLine);
+        for (const QString &option : {ctl::optRead, ctl::optWrite, ctl::optLock})
+            QVERIFY(f().window().control(option)->isEnabled());
+        QCOMPARE(f().logBody(), (QStringList{"Continuous Read page 3", ">010DC80132AA004A01E0010802010CF1",
+                                             QLatin1Char('<') + QString::fromLatin1(reply.toHex().toUpper()), ""}));
+    }
+
+    void shouldStartAfreshAfterAStop()
+    {
+        select();
+        QCOMPARE(f().text(ctl::cmdContRead), QStringLiteral("CONT. READ (Page 3)"));
+        stopAtRequest(2);
+        press();
+        waitUntilStopped();
+        QCOMPARE(f().text(ctl::txtResp), DataLine + DataLine);
+        disconnect(m_reader, nullptr, this, nullptr);
+        m_reader->model().setTagPresent(false);
+        m_reader->clearRequests();
+        stopAtRequest(1);
+        press();
+        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
+        QCOMPARE(f().text(ctl::txtResp), QString()); // emptied at the start
+        waitUntilStopped();
+        QCOMPARE(continuousRead()->ReadHistory(), QStringLiteral(" No Tag Found\r\n"));
+    }
+
+    void shouldKeepTheLinesThroughClear()
+    {
+        select();
+        stopAtRequest(2);
+        connect(m_reader, &VirtualReader::requestReceived, this, [&] {
+            if (m_reader->requests().size() == 2)
+                kit::click(f().window(), ctl::cmdClear);
+        });
+        press();
+        waitUntilStopped();
+        // CLEAR emptied the box during the second cycle; its line came back with the kept one.
+        QCOMPARE(f().text(ctl::txtResp), DataLine + DataLine);
+    }
+
+    void shouldKeepRunningWhenItsOptionIsClickedAgain()
+    {
+        select();
+        press();
+        QTRY_VERIFY(m_reader->requests().size() >= 1);
+        select();
+        QCOMPARE(f().colour(ctl::cmdContRead), colours::Green);
+        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
+        const qsizetype before = m_reader->requests().size();
+        QTRY_VERIFY(m_reader->requests().size() > before + 1);
+        press();
+        waitUntilStopped();
+    }
+
+    void shouldTickTheClockThroughoutTheRead()
+    {
+        select();
+        press();
+        QTRY_VERIFY(m_reader->requests().size() >= 1);
+        // The clock shows seconds; a clock restarted by every cycle would never tick.
+        QTRY_VERIFY_WITH_TIMEOUT(!f().text(ctl::txtVersion).isEmpty(), 2500);
+        const QString first = f().text(ctl::txtVersion);
+        QTRY_VERIFY_WITH_TIMEOUT(f().text(ctl::txtVersion) != first, 2500);
+        press();
+        waitUntilStopped();
+    }
+
+    void shouldEndTheReadWhenAnotherCommandIsChosenRightAfterStop_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::newRow("READ") << ctl::optRead;
+        QTest::newRow("WRITE") << ctl::optWrite;
+        QTest::newRow("LOCK") << ctl::optLock;
+    }
+    void shouldEndTheReadWhenAnotherCommandIsChosenRightAfterStop()
+    {
+        QFETCH(QString, option);
+        f().window().action(ctl::mnuLog)->trigger();
+        m_reader->setFault(tavo::sim::Fault::Silent); // the cycle waits its reply and the pause after it
+        select();
+        connect(m_reader, &VirtualReader::requestReceived, this, [this, option] {
+            if (m_reader->requests().size() == 1)
+                QTimer::singleShot(20, this, [this, option] {
+                    press();
+                    kit::click(f().window(), option);
+                });
+        });
+        press();
+        QTRY_VERIFY_WITH_TIMEOUT(!f().messages.isEmpty() && !continuousRead()->isInCycle(), 5000);
+        QTest::qWait(700); // a running read would have sent its next request by now
+        QCOMPARE(m_reader->requests(), QList{CycleRequest});
+        QCOMPARE(f().messages, QList{critical(tavo::link::texts::Timeout)});
+        QVERIFY(!f().window().timer2()->isActive());
+        QVERIFY(!continuousRead()->isRunning());
+        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadRestart);
+        for (const QString &o : {ctl::optRead, ctl::optWrite, ctl::optLock})
+            QVERIFY(f().window().control(o)->isEnabled());
+        QCOMPARE(f().logBody(), (QStringList{"Continuous Read page 3", ">010DC80132AA004A01E0010802010CF1", ""}));
+        if (option == ctl::optRead) {
+            m_reader->setFault(tavo::sim::Fault::None);
+            m_reader->clearRequests();
+            kit::click(f().window(), ctl::cmdRead);
+            QCOMPARE(m_reader->requests().size(), 1);
+            QVERIFY(f().text(ctl::txtResp) != tavo::link::texts::Timeout);
+        }
+    }
+
+    void shouldIgnoreItsOptionClickedWhileATickLetsEventsThrough()
+    {
+        f().window().action(ctl::mnuLog)->trigger();
+        select();
+        press();
+        QTRY_VERIFY(m_reader->requests().size() >= 1);
+        QTRY_VERIFY(!continuousRead()->isInCycle());
+        // The click waits in the queue; the tick lets it through with Timer2 off.
+        QMetaObject::invokeMethod(
+            this, [this] { select(); }, Qt::QueuedConnection);
+        continuousRead()->tick();
+        QCOMPARE(f().colour(ctl::cmdContRead), colours::Green);
+        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
+        QVERIFY(f().window().timer2()->isActive());
+        QVERIFY(!f().window().control(ctl::optRead)->isEnabled());
+        press();
+        waitUntilStopped();
+        QCOMPARE(f().logBody().constLast(), QString());
+        QVERIFY(f().window().control(ctl::optRead)->isEnabled());
+    }
+
+    void shouldWriteTheStopLineAtOnceBetweenCycles()
+    {
+        f().window().action(ctl::mnuLog)->trigger();
+        select();
+        press();
+        QTRY_VERIFY(m_reader->requests().size() >= 1);
+        QTRY_VERIFY(!continuousRead()->isInCycle());
+        press();
+        QVERIFY(!continuousRead()->isInCycle());
+        QCOMPARE(f().logBody().constLast(), QString()); // at once, no cycle to wait for
+        QCOMPARE(f().logBody().count(QString()), 1);
+    }
+
+    void shouldNotStartWhileAnotherProcedureHoldsThePort()
+    {
+        f().window().action(ctl::mnuLog)->trigger();
+        kit::click(f().window(), ctl::optRead);
+        // During the read's wait the operator chooses the continuous read and presses its button.
+        QTimer::singleShot(100, this, [this] {
+            select();
+            press();
+        });
+        kit::click(f().window(), ctl::cmdRead);
+        QTest::qWait(500);
+        QCOMPARE(m_reader->requests().size(), 1); // the read alone
+        QVERIFY(!f().window().timer2()->isActive());
+        QCOMPARE(f().colour(ctl::cmdContRead), colours::Yellow);
+        QVERIFY(f().text(ctl::cmdContRead) != tag::texts::ContReadStop);
+        QVERIFY(!f().logBody().contains(QStringLiteral("Continuous Read page 3")));
+        // Once the port is free the button starts the read.
+        press();
+        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
+        press();
+        waitUntilStopped();
+    }
+
+    void shouldStartNoCycleAfterExit()
+    {
+        m_reader->setReplyDelay(150);
+        select();
+        // Exit comes inside a cycle's wait, with the next tick remembered.
+        connect(m_reader, &VirtualReader::requestReceived, this, [this] {
+            if (m_reader->requests().size() == 2)
+                QTimer::singleShot(100, this, [this] { f().window().action(ctl::mnuExit)->trigger(); });
+        });
+        press();
+        QTRY_COMPARE(f().quitCalls, 1);
+        QTRY_VERIFY(!continuousRead()->isInCycle());
+        const qsizetype sent = m_reader->requests().size();
+        QTest::qWait(600);
+        QVERIFY(!f().window().timer2()->isActive());
+        QVERIFY(!f().window().timer1()->isActive());
+        QCOMPARE(m_reader->requests().size(), sent);
+    }
+
+    void shouldLeaveTheLineAloneWhileAPortPickChecksTheReader()
+    {
+        select();
+        press();
+        QTRY_VERIFY(m_reader->requests().size() >= 1);
+        // The pick reopens the port and asks for the version while ticks keep coming.
+        kit::pick(f().window(), ctl::cmbComms, QStringLiteral("7"));
+        QTRY_VERIFY(m_reader->requests().size() >= 4);
+        press();
+        waitUntilStopped();
+        const QList<QByteArray> requests = m_reader->requests();
+        QVERIFY(requests.contains(QByteArray::fromHex("01010302")));
+        const QList<qint64> times = m_reader->requestTimes();
+        for (qsizetype i = 1; i < times.size(); ++i)
+            QVERIFY2(times[i] - times[i - 1] >= 200, qPrintable(QString::number(times[i] - times[i - 1])));
+        QCOMPARE(f().colour(ctl::cmbComms), colours::Green);
+    }
+};
+
+QTEST_MAIN(TestContinuousRead)
+#include "tst_program_contread.moc"

@@ -1,0 +1,127 @@
+#include "tests/program/programfixture.h"
+
+#include "console/widgetcolours.h"
+#include "shell/core/appfolders.h"
+#include "shell/core/settings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+
+using namespace app;
+namespace colours = tavo::colours;
+
+// The installed program's files: settings and log in the user's folders when
+// the program's own folder is not its to write, the About box telling where
+// they are, and a port that cannot be saved said on standard error.
+class TestAppFiles : public QObject {
+    Q_OBJECT
+
+    // The installed program's places: a program folder below a regular file
+    // (root cannot write there either), the fixture's Settings.INI, with the
+    // readers' ports, as the installed default, and the user's folders.
+    static tavo::FolderPlaces installedPlaces(const Fixture &f)
+    {
+        QFile blocker(f.folder() + QStringLiteral("/usr"));
+        if (!blocker.open(QIODevice::WriteOnly))
+            qFatal("cannot write %s", qPrintable(blocker.fileName()));
+        return {f.folder() + QStringLiteral("/usr/bin"), f.folder() + QStringLiteral("/home/.config/tavo"),
+                f.folder() + QStringLiteral("/home/.local/state/tavo"), f.iniPath()};
+    }
+
+    static QDialog *aboutBox()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (w->objectName() == QLatin1String("frmAbout") && w->isVisible())
+                return qobject_cast<QDialog *>(w);
+        }
+        return nullptr;
+    }
+
+private slots:
+    void init() { failOnWarnings(); }
+
+    void shouldKeepPortAndLogInTheUserFoldersWhenInstalled()
+    {
+        Fixture f;
+        f.addReader(7);
+        f.writeIni(); // no Port yet: the reader is found by the search
+        const QString installedDefault = f.ini();
+        const tavo::FolderPlaces places = installedPlaces(f);
+        f.create(tavo::chooseAppFolders(places));
+        f.program->StartUp();
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
+
+        const QString userIni = places.configFolder + QStringLiteral("/Settings.INI");
+        QCOMPARE(tavo::ReadIniValue(userIni, tavo::ini::General, tavo::ini::Port, QStringLiteral("?")),
+                 QStringLiteral("7"));
+        QCOMPARE(f.ini(), installedDefault); // the installed file is never written
+
+        f.window().action(ctl::mnuLog)->trigger();
+        QVERIFY(f.program->log().isOn());
+        QCOMPARE(f.program->log().path(), places.stateFolder + QStringLiteral("/TAVO-Log.txt"));
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    void shouldSayOnStandardErrorWhenThePortCannotBeSaved()
+    {
+        Fixture f;
+        VirtualReader &reader = f.addReader(7);
+        f.writeIni("[General]\nPort=7\n");
+        const QString settingsFolder = f.folder() + QStringLiteral("/settings");
+        QVERIFY(QDir().mkpath(settingsFolder));
+        QVERIFY(QFile::copy(f.iniPath(), settingsFolder + QStringLiteral("/Settings.INI")));
+        // Once the port is open (its device read from the file), the settings
+        // folder turns into a regular file, so the write that follows the
+        // reader's answer fails, for root too.
+        QObject::connect(&reader, &VirtualReader::requestReceived, [&settingsFolder] {
+            QDir(settingsFolder).removeRecursively();
+            QFile blocker(settingsFolder);
+            if (!blocker.open(QIODevice::WriteOnly))
+                qFatal("cannot write %s", qPrintable(settingsFolder));
+        });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^settings not saved: .*Settings.INI")));
+        f.create({settingsFolder + QStringLiteral("/Settings.INI"), f.logPath()});
+        f.program->StartUp();
+        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("7"));
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
+        QVERIFY(f.messages.isEmpty()); // the window's own reactions are as they were
+    }
+
+    void shouldShowVersionAndFilesInTheAboutBox()
+    {
+        Fixture f;
+        f.writeIni();
+        const tavo::FolderPlaces places = installedPlaces(f);
+        const tavo::AppFolders folders = tavo::chooseAppFolders(places);
+        f.create(folders);
+        f.window().show();
+        f.window().action(ctl::mnuAbout)->trigger();
+        QDialog *box = aboutBox();
+        QVERIFY(box);
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("lblVersion"))->text(),
+                 QStringLiteral("Version ") + QStringLiteral(TAVO_PROJECT_VERSION));
+        const QList<std::pair<QString, QString>> shown{{QStringLiteral("lblSettingsFile"), folders.iniPath},
+                                                       {QStringLiteral("lblLogFile"), folders.logPath}};
+        for (const auto &[name, path] : shown) {
+            auto *label = box->findChild<QLabel *>(name);
+            QVERIFY2(label, qPrintable(name));
+            QVERIFY2(label->toolTip().endsWith(path), qPrintable(label->toolTip()));
+            QVERIFY2(label->text().contains(path.right(20)), qPrintable(label->text()));
+            QVERIFY(label->isVisible());
+            QVERIFY(box->rect().contains(label->geometry()));
+        }
+        // Every line of every one-line label fits its width, cut nowhere.
+        for (QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->wordWrap() || !label->pixmap().isNull())
+                continue;
+            for (const QString &line : label->text().split(QLatin1Char('\n')))
+                QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->width(), qPrintable(line));
+        }
+        box->close();
+    }
+};
+
+QTEST_MAIN(TestAppFiles)
+#include "tst_program_files.moc"

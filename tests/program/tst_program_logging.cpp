@@ -1,0 +1,141 @@
+#include "shell/core/logbook.h"
+#include "shell/program/programtexts.h"
+#include "tests/console/consoletestkit.h"
+#include "tests/program/operator.h"
+#include "tests/program/programfixture.h"
+#include "transponder/continuousread.h"
+
+#include <QAction>
+#include <QTimer>
+
+using namespace app;
+
+namespace {
+QStringList linesOf(const QByteArray &bytes)
+{
+    QStringList lines = QString::fromLocal8Bit(bytes).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+} // namespace
+
+// The log file and the sound switch, from the File menu of the running program.
+class TestLogging : public QObject {
+    Q_OBJECT
+
+    QAction *entry(Fixture &f, const QString &name) { return f.window().action(name); }
+
+    // The header's date-and-time line is the one line a fixture cannot know.
+    static void maskTimestamps(QStringList &lines)
+    {
+        const QString stamp = tavo::shortDate() + QLatin1Char(' ');
+        for (QString &line : lines) {
+            if (line.startsWith(stamp) && line.count(QLatin1Char(':')) >= 2)
+                line = QStringLiteral("<date> <time>");
+        }
+    }
+
+private slots:
+    void init() { failOnWarnings(); }
+
+    void shouldLogASessionAsTheExpectedFile()
+    {
+        Fixture f;
+        VirtualReader &reader = f.addReader(7);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        {
+            QFile old(f.logPath());
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("a line from an earlier session\r\n");
+        }
+        entry(f, ctl::mnuLog)->trigger();
+        QVERIFY(entry(f, ctl::mnuLog)->isChecked());
+        kit::pick(f.window(), ctl::cmbComms, QStringLiteral("7")); // the version query
+        setUp(f, QStringLiteral("cmd=read; page=08"));
+        press(f, QStringLiteral("cmd=read"));
+        setUp(f, QStringLiteral("cmd=write; page=08; data=0123"));
+        press(f, QStringLiteral("cmd=write")); // refused: too little data, nothing logged
+        reader.setFault(tavo::sim::Fault::Silent);
+        setUp(f, QStringLiteral("pwd=FF; cmd=lock; page=08"));
+        press(f, QStringLiteral("cmd=lock"));
+        reader.setFault(tavo::sim::Fault::None);
+        kit::click(f.window(), ctl::optContRead);
+        reader.clearRequests();
+        connect(&reader, &VirtualReader::requestReceived, this, [&] {
+            if (reader.requests().size() == 2)
+                QTimer::singleShot(20, this, [&] { kit::click(f.window(), ctl::cmdContRead); });
+        });
+        kit::click(f.window(), ctl::cmdContRead);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            f.colour(ctl::cmdContRead) == tavo::colours::Yellow && !f.program->continuousRead().isInCycle(), 5000);
+        entry(f, ctl::mnuLog)->trigger();
+        QVERIFY(!entry(f, ctl::mnuLog)->isChecked());
+
+        QFile expectedFile(QStringLiteral(TEST_DATA "/session.log"));
+        QVERIFY(expectedFile.open(QIODevice::ReadOnly));
+        QStringList actual = linesOf([&] {
+            QFile log(f.logPath());
+            return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        }());
+        maskTimestamps(actual);
+        QCOMPARE(actual, linesOf(expectedFile.readAll()));
+    }
+
+    void shouldWriteTwoHeadersAndNothingBetweenWhenSwitchedOnOffOn()
+    {
+        Fixture f;
+        f.addReader(7);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        entry(f, ctl::mnuLog)->trigger();
+        entry(f, ctl::mnuLog)->trigger();
+        press(f, QStringLiteral("cmd=read")); // while off
+        entry(f, ctl::mnuLog)->trigger();
+        QStringList lines = f.log().split(QStringLiteral("\r\n"));
+        maskTimestamps(lines);
+        QCOMPARE(lines, (QStringList{"", "<date> <time>", "", "", "<date> <time>", "", ""}));
+    }
+
+    void shouldReportALogFileThatCannotBeOpened()
+    {
+        Fixture f;
+        f.addReader(7);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        QVERIFY(QDir(f.folder()).mkdir(QStringLiteral("TAVO-Log.txt")));
+        entry(f, ctl::mnuLog)->trigger();
+        QCOMPARE(f.messages.size(), 1);
+        QCOMPARE(f.messages[0].icon, Icon::Critical);
+        QVERIFY(f.messages[0].text.startsWith(tavo::program::texts::LogNotOpened.section(QLatin1Char('%'), 0, 0)));
+        QVERIFY(f.messages[0].text.contains(QStringLiteral("TAVO-Log.txt")));
+        QVERIFY(!entry(f, ctl::mnuLog)->isChecked());
+        QVERIFY(!f.program->log().isOn());
+        // The program goes on.
+        press(f, QStringLiteral("cmd=read"));
+        QCOMPARE(f.text(ctl::txtResp).left(4), QStringLiteral(" 01 "));
+    }
+
+    void shouldSilenceCuesWhileSoundIsOff()
+    {
+        Fixture f;
+        f.addReader(7);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        QVERIFY(entry(f, ctl::mnuSound)->isChecked());
+        f.cues.clear();
+        entry(f, ctl::mnuSound)->trigger();
+        QVERIFY(!entry(f, ctl::mnuSound)->isChecked());
+        press(f, QStringLiteral("cmd=read"));
+        QCOMPARE(f.cues, QList<Cue>());
+        entry(f, ctl::mnuSound)->trigger(); // switching on plays the success cue at once
+        QVERIFY(entry(f, ctl::mnuSound)->isChecked());
+        QCOMPARE(f.cues, QList{Cue::Sound1});
+        press(f, QStringLiteral("cmd=read"));
+        QCOMPARE(f.cues, (QList{Cue::Sound1, Cue::Sound1}));
+    }
+};
+
+QTEST_MAIN(TestLogging)
+#include "tst_program_logging.moc"

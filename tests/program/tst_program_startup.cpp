@@ -1,0 +1,436 @@
+#include "console/widgetcolours.h"
+#include "link/connection.h"
+#include "link/linktexts.h"
+#include "link/readerport.h"
+#include "tests/console/consoletestkit.h"
+#include "tests/program/programfixture.h"
+
+#include <QDialog>
+#include <QLabel>
+
+#include <QAction>
+#include <QSerialPort>
+#include <QTimer>
+#include <QUrl>
+
+using namespace app;
+namespace texts = tavo::link::texts;
+namespace colours = tavo::colours;
+
+// Start-up, the reader search and the operator's port pick, against virtual
+// readers on real pseudo-terminals.
+class TestStartUp : public QObject {
+    Q_OBJECT
+
+    const QByteArray VersionRequest = QByteArray::fromHex("01010302");
+
+private slots:
+    void init() { failOnWarnings(); }
+
+    void shouldFindTheReaderBySearchingWhenNoPortIsRemembered()
+    {
+        Fixture f;
+        VirtualReader &reader = f.addReader(7);
+        f.writeIni();
+        f.start();
+        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("7"));
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
+        QCOMPARE(f.text(ctl::txtResp), QStringLiteral(" Pellix Ver.1.4"));
+        QCOMPARE(f.text(ctl::lblReader), QStringLiteral("Pellix"));
+        QCOMPARE(reader.requests(), QList{VersionRequest});
+        QVERIFY(f.ini().contains(QStringLiteral("[General]\nPort=7\n")));
+        QVERIFY(f.window().timer1()->isActive());
+        QCOMPARE(f.cues, QList{Cue::Sound1});
+        QCOMPARE(f.messages, QList<Message>());
+    }
+
+    void shouldOpenTheRememberedPortWithoutASearch()
+    {
+        Fixture f;
+        VirtualReader &first = f.addReader(1);
+        VirtualReader &remembered = f.addReader(3);
+        f.writeIni("[General]\nPort=3\n");
+        f.start();
+        QCOMPARE(remembered.requests(), QList{VersionRequest});
+        QVERIFY(first.requests().isEmpty());
+        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("3"));
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
+        QVERIFY(f.ini().contains(QStringLiteral("Port=3\n")));
+    }
+
+    void shouldShowTheVersionByteAsItIs()
+    {
+        Fixture f;
+        f.addReader(2).model().setVersion(0x2A);
+        f.writeIni("[General]\nPort=2\n");
+        f.start();
+        QCOMPARE(f.text(ctl::txtResp), QStringLiteral(" Pellix Ver.2.A"));
+    }
+
+    void shouldReportASilentReaderAtStartUp()
+    {
+        Fixture f;
+        VirtualReader &other = f.addReader(1);
+        f.addReader(3, Fault::Silent);
+        f.writeIni("[General]\nPort=3\n");
+        f.start();
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Red);
+        QCOMPARE(f.text(ctl::txtResp), texts::Timeout);
+        QCOMPARE(f.messages, (QList{critical(texts::Timeout), critical(texts::UnableToConnect)}));
+        QCOMPARE(f.cues, QList{Cue::Sound3});
+        QVERIFY(f.window().timer1()->isActive());
+        QVERIFY(other.requests().isEmpty()); // no search after a port that opened
+    }
+
+    void shouldReportABadVersionReplyInTheClockBox()
+    {
+        Fixture f;
+        f.addReader(3, Fault::Bcc);
+        f.writeIni("[General]\nPort=3\n");
+        const QString before = f.ini();
+        f.start();
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Yellow);
+        QCOMPARE(f.text(ctl::txtVersion), texts::BadChecksum);
+        QCOMPARE(f.text(ctl::txtResp), QString());
+        QCOMPARE(f.cues, QList{Cue::Sound4});
+        QCOMPARE(f.messages, QList{critical(texts::UnableToConnect)});
+        QCOMPARE(f.ini(), before); // only a good reply remembers the port
+        // The clock's next tick replaces it.
+        QTRY_VERIFY_WITH_TIMEOUT(f.text(ctl::txtVersion) != texts::BadChecksum, 1500);
+    }
+
+    void shouldSearchOnAfterAPortThatOpensButStaysSilent()
+    {
+        Fixture f;
+        VirtualReader &silent = f.addReader(2, Fault::Silent);
+        VirtualReader &good = f.addReader(5);
+        f.writeIni();
+        f.start();
+        QCOMPARE(silent.requests(), QList{VersionRequest});
+        QCOMPARE(good.requests(), QList{VersionRequest});
+        QCOMPARE(f.messages, QList{critical(texts::Timeout)});
+        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("5"));
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
+        QVERIFY(f.ini().contains(QStringLiteral("Port=5\n")));
+        QCOMPARE(f.program->port().device(), good.linkPath()); // the silent port was closed again
+    }
+
+    void shouldStopTheSearchAtTheFirstReaderGoingUp()
+    {
+        Fixture f;
+        VirtualReader &lower = f.addReader(3);
+        VirtualReader &higher = f.addReader(7);
+        f.writeIni();
+        f.start();
+        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("3"));
+        QCOMPARE(lower.requests(), QList{VersionRequest});
+        QVERIFY(higher.requests().isEmpty());
+        QVERIFY(f.ini().contains(QStringLiteral("Port=3\n")));
+    }
+
+    void shouldStopTheSearchWhenExitIsChosenDuringIt_data()
+    {
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("in the first wait") << 100;
+        QTest::newRow("while stepping through the ports") << 450;
+    }
+    void shouldStopTheSearchWhenExitIsChosenDuringIt()
+    {
+        QFETCH(int, afterMs);
+        Fixture f;
+        VirtualReader &late = f.addReader(45);
+        f.writeIni();
+        const QString before = f.ini();
+        f.create();
+        QTimer::singleShot(afterMs, f.program.get(), [&] { f.window().action(ctl::mnuExit)->trigger(); });
+        f.program->StartUp();
+        QTest::qWait(200);
+        QVERIFY(late.requests().isEmpty()); // no port opened after Exit
+        QCOMPARE(f.ini(), before);          // nothing remembered
+        QCOMPARE(f.messages, QList<Message>());
+        QCOMPARE(f.quitCalls, 1);
+        QVERIFY(!f.window().timer1()->isActive());
+        QVERIFY(!f.program->port().isOpen());
+    }
+
+    void shouldPlayTheCueFilesNamedInTheSettings()
+    {
+        Fixture f;
+        VirtualReader &reader = f.addReader(7);
+        QStringList files;
+        for (const char *name : {"success.wav", "noreply.wav", "badreply.wav"}) {
+            files << f.folder() + QLatin1Char('/') + QLatin1String(name);
+            QVERIFY(QFile::copy(QStringLiteral(SOUNDS_DIR "/") + QLatin1String(name), files.last()));
+        }
+        f.writeIni(QStringLiteral("[General]\nPort=7\n[Sound]\nSound1=%1\nSound3=%2\nSound4=%3\n")
+                       .arg(files[0], files[1], files[2])
+                       .toUtf8());
+        QList<QPair<Cue, QString>> played;
+        f.create();
+        QObject::connect(&f.program->cues(), &tavo::CuePlayer::cueStarted, [&](Cue cue, const QString &source) {
+            played.append({cue, source});
+        });
+        f.program->StartUp();
+        reader.setFault(Fault::Silent);
+        kit::click(f.window(), ctl::cmdRead);
+        reader.setFault(Fault::Bcc);
+        kit::click(f.window(), ctl::cmdRead);
+        const auto url = [](const QString &path) { return QUrl::fromLocalFile(path).toString(); };
+        QCOMPARE(played,
+                 (QList<QPair<Cue, QString>>{
+                     {Cue::Sound1, url(files[0])}, {Cue::Sound3, url(files[1])}, {Cue::Sound4, url(files[2])}}));
+    }
+
+    void shouldEndTheSearchWithNoConnection()
+    {
+        Fixture f;
+        VirtualReader &silent = f.addReader(2, Fault::Silent);
+        f.writeIni();
+        f.start();
+        // Each port that opens but does not answer shows its own timeout first.
+        QCOMPARE(f.messages, (QList{critical(texts::Timeout), critical(texts::NoConnection)}));
+        QCOMPARE(silent.requests(), QList{VersionRequest});
+        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("1"));
+        QVERIFY(!f.ini().contains(QStringLiteral("Port=")));
+    }
+
+    void shouldSearchWhenThereIsNoSettingsFile()
+    {
+        for (int n = 0; n < 50; ++n) {
+            if (QFile::exists(QStringLiteral("/dev/ttyUSB%1").arg(n)))
+                QSKIP("this machine has serial adapters of its own");
+        }
+        Fixture f;
+        f.start();
+        QCOMPARE(f.messages, QList{critical(texts::NoConnection)});
+        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("1"));
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Red);
+        QVERIFY(!QFile::exists(f.iniPath())); // never created unless a reader answered
+        QVERIFY(!f.window().timer1()->isActive());
+    }
+
+    void shouldCheckTheReaderOnAPickedPort_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<tavo::Rgb>("colour");
+        QTest::addColumn<QList<Message>>("messages");
+        QTest::addColumn<QString>("remembered");
+        QTest::newRow("reader answers") << "5" << colours::Green << QList<Message>() << "5";
+        QTest::newRow("no such port") << "9" << colours::Red
+                                      << QList{critical(texts::CheckPortPrefix + "9" + texts::CheckPortSuffix)} << "7";
+        QTest::newRow("silent reader") << "6" << colours::Red
+                                       << QList{critical(texts::Timeout), critical(texts::NoResponseFromReader)} << "7";
+        QTest::newRow("not a terminal") << "8" << colours::Yellow
+                                        << QList{information(texts::ErrorCode + "25"),
+                                                 critical(texts::CheckPortPrefix + "8" + texts::CheckPortSuffix)}
+                                        << "7";
+    }
+    void shouldCheckTheReaderOnAPickedPort()
+    {
+        QFETCH(QString, port);
+        QFETCH(tavo::Rgb, colour);
+        QFETCH(QList<Message>, messages);
+        QFETCH(QString, remembered);
+        Fixture f;
+        f.addReader(7);
+        f.addReader(5);
+        f.addReader(6, Fault::Silent);
+        QFile regular(f.folder() + QStringLiteral("/plain-file"));
+        QVERIFY(regular.open(QIODevice::WriteOnly));
+        f.mapPort(8, regular.fileName());
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
+        f.messages.clear();
+
+        kit::pick(f.window(), ctl::cmbComms, port);
+        QCOMPARE(f.colour(ctl::cmbComms), colour);
+        QCOMPARE(f.messages, messages);
+        QVERIFY(f.ini().contains(QStringLiteral("Port=") + remembered + QLatin1Char('\n')));
+        QCOMPARE(f.program->connection().CurrentPort(), port);
+    }
+
+    void shouldReportAPortHeldByAnotherProgramAsBusy()
+    {
+        Fixture f;
+        f.addReader(7);
+        VirtualReader &held = f.addReader(4);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        f.messages.clear();
+        QSerialPort other(held.linkPath()); // the same device name the console opens
+        QVERIFY(other.open(QIODevice::ReadWrite));
+        kit::pick(f.window(), ctl::cmbComms, QStringLiteral("4"));
+        QCOMPARE(f.messages, (QList{information(texts::ErrorCode + "16"),
+                                    critical(texts::CheckPortPrefix + "4" + texts::CheckPortSuffix)}));
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Yellow);
+        QVERIFY(held.requests().isEmpty());
+    }
+
+    void shouldNotLetAPortPickInterruptAnExchange()
+    {
+        Fixture f;
+        VirtualReader &reader = f.addReader(7);
+        VirtualReader &other = f.addReader(5);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        reader.clearRequests();
+        reader.setFault(Fault::Late);
+        bool picked = false;
+        QTimer::singleShot(150, f.program.get(), [&] {
+            kit::pick(f.window(), ctl::cmbComms, QStringLiteral("5"));
+            picked = true;
+        });
+        kit::click(f.window(), ctl::cmdRead); // waits 500 ms for a reply that comes too late
+        QVERIFY(picked);
+        QCOMPARE(reader.requests().size(), 1);
+        QVERIFY(other.requests().isEmpty());
+        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("7")); // the pick was put back
+        QVERIFY(f.program->port().isOpen());
+    }
+
+    void shouldNotStartASecondOperationDuringAWait()
+    {
+        Fixture f;
+        VirtualReader &reader = f.addReader(7);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        reader.clearRequests();
+        QTimer::singleShot(150, f.program.get(), [&] { kit::click(f.window(), ctl::cmdRead); });
+        kit::click(f.window(), ctl::cmdRead);
+        QTest::qWait(100);
+        QCOMPARE(reader.requests().size(), 1);
+        // The refused press left nothing behind: the first read showed its own
+        // answer and the port is free for the next press.
+        QVERIFY(f.text(ctl::txtResp) != texts::Timeout);
+        QCOMPARE(f.messages, QList<Message>());
+        kit::click(f.window(), ctl::cmdRead);
+        QCOMPARE(reader.requests().size(), 2);
+    }
+
+    void shouldWriteTheVersionQueryToTheLog_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("answered") << Fault::None << QStringList{"Version Command", ">01010302", "<01011514", ""};
+        QTest::newRow("bad block check is logged before it is judged")
+            << Fault::Noise << QStringList{"Version Command", ">01010302", "<FF55AA01011514", ""};
+        QTest::newRow("no reply leaves the request only")
+            << Fault::Silent << QStringList{"Version Command", ">01010302"};
+    }
+    void shouldWriteTheVersionQueryToTheLog()
+    {
+        QFETCH(Fault, fault);
+        QFETCH(QStringList, lines);
+        Fixture f;
+        f.addReader(7);
+        f.addReader(5, fault);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        f.window().action(ctl::mnuLog)->trigger();
+        kit::pick(f.window(), ctl::cmbComms, QStringLiteral("5"));
+        QCOMPARE(f.logBody(), lines);
+    }
+
+    void shouldSurviveTheReaderGoingAwayAndComingBack()
+    {
+        Fixture f;
+        f.addReader(7);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        f.messages.clear();
+        f.readers[7]->stop(); // the reader is unplugged
+        QTest::qWait(100);
+        kit::click(f.window(), ctl::cmdRead);
+        QCOMPARE(f.text(ctl::txtResp), texts::Timeout);
+        QCOMPARE(f.messages, QList{critical(texts::Timeout)});
+        // Plugged in again at the same place; the operator picks its port.
+        QVERIFY(f.readers[7]->start(f.folder() + QStringLiteral("/reader7")));
+        kit::pick(f.window(), ctl::cmbComms, QStringLiteral("7"));
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
+        QCOMPARE(f.text(ctl::txtResp), QStringLiteral(" Pellix Ver.1.4"));
+    }
+
+    void shouldShowOneAboutBoxThatEnterAndEscClose_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+    }
+    void shouldShowOneAboutBoxThatEnterAndEscClose()
+    {
+        QFETCH(int, key);
+        Fixture f;
+        f.addReader(7);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        f.window().action(ctl::mnuAbout)->trigger();
+        auto boxes = [] {
+            QList<QDialog *> open;
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (w->objectName() == QLatin1String("frmAbout") && w->isVisible())
+                    open << qobject_cast<QDialog *>(w);
+            }
+            return open;
+        };
+        QCOMPARE(boxes().size(), 1);
+        QDialog *box = boxes().first();
+        QCOMPARE(box->windowTitle(), QStringLiteral("    About TAVO Demo Program"));
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("lblVersion"))->text(), QStringLiteral("Version 1.4"));
+        QVERIFY(!box->findChild<QLabel *>(QStringLiteral("Image1"))->pixmap().isNull());
+        QCOMPARE(tavo::console::background(box), colours::LightGrey);
+        QVERIFY(!box->isModal()); // the main window stays usable
+        f.window().action(ctl::mnuAbout)->trigger();
+        QCOMPARE(boxes(), QList{box}); // the same box, brought to the front
+        QTest::keyClick(box, Qt::Key(key));
+        QTRY_VERIFY(boxes().isEmpty());
+    }
+
+    void shouldReleaseEverythingOnExit_data()
+    {
+        QTest::addColumn<bool>("throughWindowManager");
+        QTest::newRow("File > Exit") << false;
+        QTest::newRow("window closed") << true;
+    }
+    void shouldReleaseEverythingOnExit()
+    {
+        QFETCH(bool, throughWindowManager);
+        Fixture f;
+        VirtualReader &reader = f.addReader(7);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        f.window().action(ctl::mnuLog)->trigger();
+        f.window().action(ctl::mnuSound)->trigger(); // sound off: the exit cue still plays
+        QVERIFY(f.program->log().isOn());
+        f.cues.clear();
+        if (throughWindowManager)
+            f.window().close();
+        else
+            f.window().action(ctl::mnuExit)->trigger();
+        QCOMPARE(f.quitCalls, 1);
+        QVERIFY(!f.program->log().isOn());
+        QVERIFY(!f.program->port().isOpen());
+        QCOMPARE(f.cues, QList{Cue::Sound1});
+        QVERIFY(!f.window().isVisible());
+        // The port is free for anyone else now.
+        QSerialPort other(reader.slavePath());
+        QVERIFY(other.open(QIODevice::ReadWrite));
+    }
+
+    void shouldShowNothingMoreOnceExitInterruptsAWait()
+    {
+        Fixture f;
+        VirtualReader &reader = f.addReader(7);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        reader.setFault(Fault::Silent);
+        f.messages.clear();
+        QTimer::singleShot(100, f.program.get(), [&] { f.window().action(ctl::mnuExit)->trigger(); });
+        kit::click(f.window(), ctl::cmdRead);
+        QCOMPARE(f.messages, QList<Message>()); // no timeout box over a program that has ended
+        QCOMPARE(f.quitCalls, 1);
+    }
+};
+
+QTEST_MAIN(TestStartUp)
+#include "tst_program_startup.moc"

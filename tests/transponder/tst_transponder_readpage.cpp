@@ -1,0 +1,367 @@
+#include "shell/core/controls.h"
+#include "tests/transponder/tagreplies.h"
+#include "transponder/readpage.h"
+
+#include <QHash>
+#include <QSet>
+#include <QTest>
+
+using namespace tagreplies;
+using tavo::Cue;
+using tavo::Icon;
+using tavo::Steps;
+using tavo::link::Exchange;
+using tavo::link::ExchangeOutcome;
+using tavo::transponder::Panel;
+namespace ctl = tavo::ctl;
+namespace step = tavo::step;
+namespace colours = tavo::colours;
+
+Q_DECLARE_METATYPE(tavo::link::Exchange)
+Q_DECLARE_METATYPE(tavo::transponder::Panel)
+
+namespace {
+Panel readPanel(const QString &page, const QString &pwd, bool select)
+{
+    Panel p;
+    p.readPage = page;
+    p.pwd = pwd;
+    p.select = select;
+    return p;
+}
+
+QStringList refusal(const QString &message) { return lines({step::message(Icon::Information, message)}); }
+
+const QString Data = QStringLiteral("0102030405");  // reply bytes 6 to 10
+const QString Shown = QStringLiteral("0504030201"); // as the window shows them
+
+// A data page (08 to 12) shown after a read; pages 11 and 12 leave the password box alone.
+QStringList dataPageShown(const QString &page, const QString &status, std::optional<bool> select)
+{
+    Steps s{step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtData10, Shown),
+            step::colour(ctl::txtData10, colours::White), step::enable(ctl::txtData10)};
+    if (select)
+        s << step::colour(ctl::txtPWD, *select ? colours::White : colours::LightGrey);
+    s << step::show(ctl::lblPageData) << step::hide(ctl::lblPWD) << step::hide(ctl::lblManCode)
+      << step::hide(ctl::lblID) << step::enable(ctl::lblData)
+      << step::text(ctl::txtResp, QStringLiteral(" ") + page + QStringLiteral("  ") + Shown + status) << step::clock();
+    return lines(s);
+}
+
+QStringList otherPageShown(const QString &page, const QString &status)
+{
+    return lines(
+        {step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green),
+         step::colour(ctl::txtPWD, colours::LightGrey), step::show(ctl::lblPageData), step::show(ctl::lblRPage),
+         step::show(ctl::lblPWD), step::hide(ctl::lblManCode), step::hide(ctl::lblID), step::hide(ctl::lblSerialNo),
+         step::text(ctl::txtResp, QStringLiteral(" ") + page + QStringLiteral("  ") + Shown + status), step::clock()});
+}
+
+QStringList page01Shown(const QString &pwd, const QString &status)
+{
+    Steps s{step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtPWD, pwd)};
+    if (pwd != QLatin1String("FF"))
+        s << step::enable(ctl::lblADR);
+    s << step::disable(ctl::txtPWD) << step::colour(ctl::txtPWD, colours::LightGrey) << step::disable(ctl::lblSelect)
+      << step::untick(ctl::chkSelect) << step::enable(ctl::chkSelect) << step::enable(ctl::lblPWD)
+      << step::show(ctl::lblPWD) << step::show(ctl::lblRPage) << step::hide(ctl::lblPageData)
+      << step::hide(ctl::lblManCode) << step::hide(ctl::lblID) << step::hide(ctl::lblSerialNo)
+      << step::hide(ctl::lblData) << step::text(ctl::txtResp, QStringLiteral(" 01 ") + pwd + status) << step::clock();
+    return lines(s);
+}
+
+const QStringList NoTagFound{
+    lines({step::text(ctl::txtResp, QStringLiteral(" > No Tag Found")), step::cue(Cue::Sound4)})};
+} // namespace
+
+// Just enough window to read a panel from.
+class FakeDisplay : public tavo::Display {
+public:
+    QHash<QString, QString> texts;
+    QSet<QString> ticked;
+    void apply(const tavo::Step &) override {}
+    using tavo::Display::apply;
+    QString text(const QString &control) const override { return texts.value(control); }
+    bool isTicked(const QString &control) const override { return ticked.contains(control); }
+    tavo::Rgb background(const QString &) const override { return {}; }
+};
+
+class ReadPageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void shouldTakeThePanelFromTheControlsOfTheWindow();
+    void shouldPlanTheRequestForThePage_data();
+    void shouldPlanTheRequestForThePage();
+    void shouldShowTheOutcomeOfTheReply_data();
+    void shouldShowTheOutcomeOfTheReply();
+};
+
+void ReadPageTest::shouldTakeThePanelFromTheControlsOfTheWindow()
+{
+    FakeDisplay window;
+    window.texts = {{ctl::cmbReadPage, "03"}, {ctl::cmbWritePage, "09"}, {ctl::cmbLockPage, "12"},
+                    {ctl::txtPWD, "A5"},      {ctl::txtData2, "3C"},     {ctl::txtData10, "0123456789"}};
+    Panel p = Panel::from(window);
+    QCOMPARE(p.readPage, QStringLiteral("03"));
+    QCOMPARE(p.writePage, QStringLiteral("09"));
+    QCOMPARE(p.lockPage, QStringLiteral("12"));
+    QCOMPARE(p.pwd, QStringLiteral("A5"));
+    QCOMPARE(p.data2, QStringLiteral("3C"));
+    QCOMPARE(p.data10, QStringLiteral("0123456789"));
+    QCOMPARE(p.select, false);
+
+    window.ticked.insert(ctl::chkSelect);
+    QCOMPARE(Panel::from(window).select, true);
+}
+
+void ReadPageTest::shouldPlanTheRequestForThePage_data()
+{
+    QTest::addColumn<Panel>("panel");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<QStringList>("refusal");
+
+    const QStringList none;
+    QTest::newRow("08 plain") << readPanel("08", " ", false) << "Read Page 08 Command"
+                              << "010DC80132AA004A01E00108020120DD" << none;
+    QTest::newRow("8 typed reads 08") << readPanel("8", " ", false) << "Read Page 08 Command"
+                                      << "010DC80132AA004A01E00108020120DD" << none;
+    QTest::newRow("03 plain") << readPanel("03", "FF", false) << "Read Page 03 Command"
+                              << "010DC80132AA004A01E0010802010CF1" << none;
+    QTest::newRow("08 select with password") << readPanel("08", "A5", true) << "Read Page 08 Command"
+                                             << "0110C80132AA004A01E00108020423A545BE98" << none;
+    QTest::newRow("08 select with FF") << readPanel("08", "FF", true) << "Read Page 08 Command"
+                                       << "0110C80132AA004A01E00108020423FF9A43E0" << none;
+    QTest::newRow("01 select with password") << readPanel("01", "A5", true) << "Read Page 01 Command"
+                                             << "0110C80132AA004A01E00108020407A516FAAB" << none;
+    QTest::newRow("11 long read") << readPanel("11", " ", false) << "Read Page 11 Command"
+                                  << "0118E801320FAA004A01E00108020B2F00000000000000002966AD" << none;
+    QTest::newRow("11 select asks no password") << readPanel("11", " ", true) << "Read Page 11 Command"
+                                                << "0118E801320FAA004A01E00108020B2F00000000000000002966AD" << none;
+    QTest::newRow("12 long read") << readPanel("12", "A5", true) << "Read Page 12 Command"
+                                  << "0118E801320FAA004A01E00108020B33000000000000000092D9B5" << none;
+    QTest::newRow("05 unknown reads page 01 plain even with select")
+        << readPanel("05", " ", true) << "Read Page 05 Command"
+        << "010DC80132AA004A01E00108020104F9" << none;
+    QTest::newRow("99 unknown") << readPanel("99", " ", false) << "Read Page 99 Command"
+                                << "010DC80132AA004A01E00108020104F9" << none;
+    QTest::newRow("empty page logged as 0") << readPanel("", " ", false) << "Read Page 0 Command"
+                                            << "010DC80132AA004A01E00108020104F9" << none;
+
+    const QStringList validPwd = refusal(QStringLiteral("Valid PWD required"));
+    QTest::newRow("select with initial space") << readPanel("08", " ", true) << ""
+                                               << "" << validPwd;
+    QTest::newRow("select with empty password") << readPanel("02", "", true) << ""
+                                                << "" << validPwd;
+    QTest::newRow("select with one digit") << readPanel("03", "5", true) << ""
+                                           << "" << validPwd;
+    QTest::newRow("select with digit behind the space") << readPanel("09", " 5", true) << ""
+                                                        << "" << validPwd;
+    QTest::newRow("select with lower case") << readPanel("10", "a5", true) << ""
+                                            << "" << validPwd;
+    QTest::newRow("select with three digits") << readPanel("01", "A5B", true) << ""
+                                              << "" << validPwd;
+}
+
+void ReadPageTest::shouldPlanTheRequestForThePage()
+{
+    QFETCH(Panel, panel);
+    QFETCH(QString, title);
+    QFETCH(QString, frame);
+    QFETCH(QStringList, refusal);
+
+    const auto plan = tavo::transponder::planReadPage(panel);
+    QCOMPARE(lines(plan.before), lines({step::hide(ctl::lblPassWord)}));
+    QCOMPARE(lines(plan.refusal), refusal);
+    QCOMPARE(plan.request.has_value(), refusal.isEmpty());
+    if (plan.request) {
+        QCOMPARE(plan.request->title, title);
+        QCOMPARE(plan.request->frame, frame);
+        QCOMPARE(plan.request->waitMs, 500);
+    }
+}
+
+void ReadPageTest::shouldShowTheOutcomeOfTheReply_data()
+{
+    QTest::addColumn<Panel>("asked");
+    QTest::addColumn<Panel>("now");
+    QTest::addColumn<Exchange>("exchange");
+    QTest::addColumn<QStringList>("steps");
+
+    const Panel p08 = readPanel("08", "FF", false);
+    const QString c08 = QStringLiteral("00") + Data;
+    const std::optional<bool> unticked = false;
+    QTest::newRow("08 status 20") << p08 << p08 << tagAnswer(c08, "20") << dataPageShown("08", "   Unlocked", unticked);
+    QTest::newRow("08 status 21") << p08 << p08 << tagAnswer(c08, "21")
+                                  << dataPageShown("08", " Programming OK", unticked);
+    QTest::newRow("08 status 22") << p08 << p08 << tagAnswer(c08, "22")
+                                  << dataPageShown("08", "   Locked page", unticked);
+    QTest::newRow("08 status 01") << p08 << p08 << tagAnswer(c08, "01")
+                                  << dataPageShown("08", "   Unreliable Programming", unticked);
+    QTest::newRow("08 status 02") << p08 << p08 << tagAnswer(c08, "02")
+                                  << dataPageShown("08", "   Page unreliably locked", unticked);
+    QTest::newRow("08 status 24 is page 09's")
+        << p08 << p08 << tagAnswer(c08, "24") << dataPageShown("08", "   Unknown Error", unticked);
+    QTest::newRow("08 status 10 is page 04's")
+        << p08 << p08 << tagAnswer(c08, "10") << dataPageShown("08", "   Unknown Error", unticked);
+    QTest::newRow("08 status 23 unticked")
+        << p08 << p08 << tagAnswer(c08, "23") << dataPageShown("08", "   Unknown Error", unticked);
+
+    const Panel s08 = readPanel("08", "A5", true);
+    const std::optional<bool> ticked = true;
+    QTest::newRow("08 select base 20") << s08 << s08 << tagAnswer(c08, "20")
+                                       << dataPageShown("08", "   Unlocked", ticked);
+    QTest::newRow("08 select 21") << s08 << s08 << tagAnswer(c08, "21")
+                                  << dataPageShown("08", " Programming OK", ticked);
+    QTest::newRow("08 select 22") << s08 << s08 << tagAnswer(c08, "22")
+                                  << dataPageShown("08", "   Locked page", ticked);
+    QTest::newRow("08 select 23") << s08 << s08 << tagAnswer(c08, "23")
+                                  << dataPageShown("08", "   Unknown Error", ticked);
+    QTest::newRow("08 select unticked during the wait judges against 23")
+        << s08 << readPanel("08", "A5", false) << tagAnswer(c08, "23") << dataPageShown("08", "   Unlocked", unticked);
+    QTest::newRow("09 plain") << readPanel("09", "FF", false) << readPanel("09", "FF", false) << tagAnswer(c08, "24")
+                              << dataPageShown("09", "   Unlocked", unticked);
+
+    const Panel p11 = readPanel("11", "FF", false);
+    const std::optional<bool> untouched;
+    QTest::newRow("11 unticked 2C") << p11 << p11 << tagAnswer(c08, "2C")
+                                    << dataPageShown("11", " Page unlocked", untouched);
+    QTest::newRow("11 unticked 30") << p11 << p11 << tagAnswer(c08, "30")
+                                    << dataPageShown("11", " Page unlocked", untouched);
+    QTest::newRow("11 unticked 2E") << p11 << p11 << tagAnswer(c08, "2E")
+                                    << dataPageShown("11", " Page Locked", untouched);
+    QTest::newRow("11 unticked 32") << p11 << p11 << tagAnswer(c08, "32")
+                                    << dataPageShown("11", " Page Locked", untouched);
+    QTest::newRow("11 unticked 2F") << p11 << p11 << tagAnswer(c08, "2F")
+                                    << dataPageShown("11", " Unknown Error", untouched);
+    QTest::newRow("11 unticked 01 replaced by the second table")
+        << p11 << p11 << tagAnswer(c08, "01") << dataPageShown("11", " Unknown Error", untouched);
+    const Panel p12 = readPanel("12", "FF", false);
+    QTest::newRow("12 unticked 30") << p12 << p12 << tagAnswer(c08, "30")
+                                    << dataPageShown("12", " Page unlocked", untouched);
+    QTest::newRow("12 unticked 33") << p12 << p12 << tagAnswer(c08, "33")
+                                    << dataPageShown("12", " Unknown Error", untouched);
+    const Panel s11 = readPanel("11", "A5", true);
+    QTest::newRow("11 select 2C first table")
+        << s11 << s11 << tagAnswer(c08, "2C") << dataPageShown("11", "   Unlocked", untouched);
+    QTest::newRow("11 select 2E first table")
+        << s11 << s11 << tagAnswer(c08, "2E") << dataPageShown("11", "   Locked page", untouched);
+
+    const Panel p01 = readPanel("01", " ", false);
+    QTest::newRow("01 password FF") << p01 << p01 << tagAnswer("FF" + Data, "04") << page01Shown("FF", "   Unlocked");
+    QTest::newRow("01 password A5 enables its label")
+        << p01 << p01 << tagAnswer("A5" + Data, "06") << page01Shown("A5", "   Locked page");
+    const Panel s01 = readPanel("01", "A5", true);
+    QTest::newRow("01 select base 04") << s01 << s01 << tagAnswer("A5" + Data, "04")
+                                       << page01Shown("A5", "   Unlocked");
+
+    const Panel p02 = readPanel("02", "A5", true);
+    QTest::newRow("02 data byte") << p02 << p02 << tagAnswer("A53C00000000", "09")
+                                  << lines({step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green),
+                                            step::text(ctl::txtData2, "3C"),
+                                            step::colour(ctl::txtData2, colours::White), step::enable(ctl::txtData2),
+                                            step::colour(ctl::txtPWD, colours::White), step::show(ctl::lblPageData),
+                                            step::show(ctl::lblRPage), step::hide(ctl::lblPWD),
+                                            step::hide(ctl::lblManCode), step::hide(ctl::lblID),
+                                            step::hide(ctl::lblSerialNo), step::enable(ctl::lblData),
+                                            step::text(ctl::txtResp, " 02   3C Programming OK"), step::clock()});
+
+    const Panel p03 = readPanel("03", "FF", false);
+    QTest::newRow("03 code and serial number reversed")
+        << p03 << p03 << tagAnswer("FF0015123456", "0C")
+        << lines({step::cue(Cue::Sound1),
+                  step::colour(ctl::cmbComms, colours::Green),
+                  step::text(ctl::txtCode, "15"),
+                  step::text(ctl::txtSerialNo, "563412"),
+                  step::colour(ctl::txtCode, colours::White),
+                  step::enable(ctl::txtCode),
+                  step::colour(ctl::txtSerialNo, colours::White),
+                  step::enable(ctl::txtSerialNo),
+                  step::colour(ctl::txtPWD, colours::LightGrey),
+                  step::disable(ctl::txtPWD),
+                  step::show(ctl::lblManCode),
+                  step::enable(ctl::lblManCode),
+                  step::show(ctl::lblID),
+                  step::enable(ctl::lblID),
+                  step::show(ctl::lblSerialNo),
+                  step::enable(ctl::lblSerialNo),
+                  step::enable(ctl::lblCode),
+                  step::show(ctl::lblRPage),
+                  step::hide(ctl::lblPWD),
+                  step::hide(ctl::lblPageData),
+                  step::text(ctl::txtResp, " 03  15  563412   Unlocked"),
+                  step::clock()});
+    const Panel s03 = readPanel("03", "A5", true);
+    QTest::newRow("03 select keeps the password box open")
+        << s03 << s03 << tagAnswer("A50015123456", "0C")
+        << lines({step::cue(Cue::Sound1),
+                  step::colour(ctl::cmbComms, colours::Green),
+                  step::text(ctl::txtCode, "15"),
+                  step::text(ctl::txtSerialNo, "563412"),
+                  step::colour(ctl::txtCode, colours::White),
+                  step::enable(ctl::txtCode),
+                  step::colour(ctl::txtSerialNo, colours::White),
+                  step::enable(ctl::txtSerialNo),
+                  step::colour(ctl::txtPWD, colours::White),
+                  step::enable(ctl::txtPWD),
+                  step::show(ctl::lblManCode),
+                  step::enable(ctl::lblManCode),
+                  step::show(ctl::lblID),
+                  step::enable(ctl::lblID),
+                  step::show(ctl::lblSerialNo),
+                  step::enable(ctl::lblSerialNo),
+                  step::enable(ctl::lblCode),
+                  step::show(ctl::lblRPage),
+                  step::hide(ctl::lblPWD),
+                  step::hide(ctl::lblPageData),
+                  step::text(ctl::txtResp, " 03  15  563412   Unlocked"),
+                  step::clock()});
+
+    const Panel p8 = readPanel("8", "FF", false);
+    QTest::newRow("8 typed shows as 8 in the any-other row")
+        << p8 << p8 << tagAnswer(c08, "20") << otherPageShown("8", "   Unlocked");
+    const Panel p05 = readPanel("05", "FF", false);
+    QTest::newRow("05 judged as page 01") << p05 << p05 << tagAnswer(c08, "04") << otherPageShown("05", "   Unlocked");
+    const Panel empty = readPanel("", "FF", false);
+    QTest::newRow("empty page") << empty << empty << tagAnswer(c08, "05") << otherPageShown("", " Programming OK");
+    QTest::newRow("page box moved during the wait: shown as the page sent")
+        << p08 << readPanel("09", "FF", false) << tagAnswer(c08, "20") << dataPageShown("08", "   Unlocked", unticked);
+    QTest::newRow("page box moved to 01 during the wait: no password taken from page 08")
+        << p08 << readPanel("01", "FF", false) << tagAnswer(c08, "20") << dataPageShown("08", "   Unlocked", unticked);
+    QTest::newRow("page box padded after the wait: shown as typed")
+        << readPanel("8", "FF", false) << readPanel("8", "FF", false) << tagAnswer(c08, "20")
+        << otherPageShown("8", "   Unlocked");
+
+    QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
+                                     << lines({step::text(ctl::txtResp, " > No Tag Found"),
+                                               step::colour(ctl::cmbComms, colours::Yellow), step::cue(Cue::Sound4)});
+    QTest::newRow("no tag") << p08 << p08 << answered("01010302")
+                            << lines({step::text(ctl::txtResp, " > No Tag Found"),
+                                      step::colour(ctl::cmbComms, colours::Green), step::cue(Cue::Sound4),
+                                      step::hide(ctl::lblPWD), step::hide(ctl::lblPageData),
+                                      step::hide(ctl::lblManCode), step::hide(ctl::lblID)});
+    QTest::newRow("bad crc") << p08 << p08 << badCrcAnswer(c08, "20") << NoTagFound;
+    QTest::newRow("three bytes") << p08 << p08 << answered(framed("01")) << NoTagFound;
+    QTest::newRow("cut short behind a good crc") << p08 << p08 << answered(framed("0B7E810C5B4F")) << NoTagFound;
+    QTest::newRow("empty reply text") << p08 << p08 << answered("") << NoTagFound;
+    QTest::newRow("odd reply text") << p08 << p08 << answered("0101030") << NoTagFound;
+    QTest::newRow("no reply") << p08 << p08 << Exchange{}
+                              << lines({step::colour(ctl::cmbComms, colours::Red),
+                                        step::text(ctl::txtResp, " Timeout - No response"), step::cue(Cue::Sound3),
+                                        step::message(Icon::Critical, " Timeout - No response"), step::clock()});
+}
+
+void ReadPageTest::shouldShowTheOutcomeOfTheReply()
+{
+    QFETCH(Panel, asked);
+    QFETCH(Panel, now);
+    QFETCH(Exchange, exchange);
+    QFETCH(QStringList, steps);
+
+    const auto plan = tavo::transponder::planReadPage(asked);
+    QVERIFY(plan.request);
+    QCOMPARE(lines(tavo::transponder::decodeReadPage(plan, now, exchange)), steps);
+}
+
+QTEST_APPLESS_MAIN(ReadPageTest)
+#include "tst_transponder_readpage.moc"

@@ -1,0 +1,265 @@
+#include "link/hextext.h"
+#include "shell/core/controls.h"
+#include "tests/transponder/tagreplies.h"
+#include "transponder/writepage.h"
+
+#include <QTest>
+
+using namespace tagreplies;
+using tavo::Cue;
+using tavo::Icon;
+using tavo::Steps;
+using tavo::link::Exchange;
+using tavo::link::ExchangeOutcome;
+using tavo::transponder::Panel;
+namespace ctl = tavo::ctl;
+namespace step = tavo::step;
+namespace colours = tavo::colours;
+
+Q_DECLARE_METATYPE(tavo::link::Exchange)
+Q_DECLARE_METATYPE(tavo::transponder::Panel)
+
+namespace {
+Panel writePanel(const QString &page, const QString &pwd, bool select, const QString &data)
+{
+    Panel p;
+    p.writePage = page;
+    p.pwd = pwd;
+    p.select = select;
+    p.data2 = data;
+    p.data10 = data;
+    return p;
+}
+
+QStringList refusal(Icon icon, const QString &message) { return lines({step::message(icon, message)}); }
+
+const QString Data = QStringLiteral("8967452301");  // reply bytes 6 to 10
+const QString Shown = QStringLiteral("0123456789"); // as the window shows them
+
+QStringList pageShown(const QString &line, bool headings)
+{
+    Steps s{step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green)};
+    if (headings)
+        s << step::hide(ctl::lblPWD) << step::show(ctl::lblPageData) << step::hide(ctl::lblManCode)
+          << step::hide(ctl::lblID);
+    s << step::text(ctl::txtResp, line) << step::clock();
+    return lines(s);
+}
+} // namespace
+
+class WritePageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void shouldPlanTheRequestOrRefuseIt_data();
+    void shouldPlanTheRequestOrRefuseIt();
+    void shouldNeverPlanAValidFrameFromDataThatIsNotHex_data();
+    void shouldNeverPlanAValidFrameFromDataThatIsNotHex();
+    void shouldShowTheOutcomeOfTheReply_data();
+    void shouldShowTheOutcomeOfTheReply();
+};
+
+void WritePageTest::shouldPlanTheRequestOrRefuseIt_data()
+{
+    QTest::addColumn<Panel>("panel");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<QStringList>("refusal");
+
+    const QStringList none;
+    QTest::newRow("01 no password") << writePanel("01", "FF", false, "3C") << "Write Page 01 Command"
+                                    << "0111E801320FAA004A01E001080204053CEEC0DC" << none;
+    QTest::newRow("01 no password, select not consulted")
+        << writePanel("01", "FF", true, "3C") << "Write Page 01 Command"
+        << "0111E801320FAA004A01E001080204053CEEC0DC" << none;
+    QTest::newRow("01 known password") << writePanel("01", "A5", false, "3C") << "Write Page 01 Command"
+                                       << "0112E801320FAA004A01E00108020505A53C1A3B74" << none;
+    QTest::newRow("01 last two data digits") << writePanel("01", "A5", true, "123C") << "Write Page 01 Command"
+                                             << "0112E801320FAA004A01E00108020505A53C1A3B74" << none;
+    QTest::newRow("1 typed") << writePanel("1", "FF", false, "3C") << "Write Page 01 Command"
+                             << "0111E801320FAA004A01E001080204053CEEC0DC" << none;
+    QTest::newRow("02 no password") << writePanel("02", "FF", false, "3C") << "Write Page 02 Command"
+                                    << "0111E801320FAA004A01E001080204093C4E69D9" << none;
+    QTest::newRow("02 with password") << writePanel("02", "A5", true, "3C") << "Write Page 02 Command"
+                                      << "0112E801320FAA004A01E00108020509A53CB99E7E" << none;
+    QTest::newRow("08 worked example") << writePanel("08", "FF", false, "0123456789") << "Write Page 08 Command"
+                                       << "0115E801320FAA004A01E0010802082189674523019214ED" << none;
+    QTest::newRow("8 typed") << writePanel("8", "FF", false, "0123456789") << "Write Page 08 Command"
+                             << "0115E801320FAA004A01E0010802082189674523019214ED" << none;
+    QTest::newRow("08 last ten data digits") << writePanel("08", "FF", false, "FF0123456789") << "Write Page 08 Command"
+                                             << "0115E801320FAA004A01E0010802082189674523019214ED" << none;
+    QTest::newRow("09 with password") << writePanel("09", "A5", true, "0123456789") << "Write Page 09 Command"
+                                      << "0116E801320FAA004A01E00108020925A58967452301884202" << none;
+    QTest::newRow("11 asks no password") << writePanel("11", " ", true, "0123456789") << "Write Page 11 Command"
+                                         << "011DE801321EAA004A01E0010802102D00000000000000008967452301B22CF8" << none;
+    QTest::newRow("12 with password and select ignored")
+        << writePanel("12", "A5", false, "0123456789") << "Write Page 12 Command"
+        << "011DE801321EAA004A01E0010802103100000000000000008967452301BFE623" << none;
+
+    const QStringList pwd01 =
+        refusal(Icon::Information, "2-Character 'PWD' value required\r\n      (Please read Page 1)");
+    QTest::newRow("01 password unknown") << writePanel("01", " ", false, "3C") << ""
+                                         << "" << pwd01;
+    QTest::newRow("01 password empty") << writePanel("01", "", true, "3C") << ""
+                                       << "" << pwd01;
+    QTest::newRow("01 password one digit") << writePanel("01", "5", false, "3C") << ""
+                                           << "" << pwd01;
+    QTest::newRow("01 password behind the space") << writePanel("01", " 5", false, "3C") << ""
+                                                  << "" << pwd01;
+    QTest::newRow("01 password lower case") << writePanel("01", "a5", false, "3C") << ""
+                                            << "" << pwd01;
+
+    const QStringList pwd =
+        refusal(Icon::Information, "2-character 'PWD' value required\r\n      (Please read Page 1)");
+    QTest::newRow("02 select, password unknown") << writePanel("02", " ", true, "3C") << ""
+                                                 << "" << pwd;
+    QTest::newRow("02 select, password empty") << writePanel("02", "", true, "3C") << ""
+                                               << "" << pwd;
+    QTest::newRow("08 select, password one digit") << writePanel("08", "5", true, "0123456789") << ""
+                                                   << "" << pwd;
+    QTest::newRow("10 select, password behind the space") << writePanel("10", " 5", true, "0123456789") << ""
+                                                          << "" << pwd;
+
+    const QStringList mismatch =
+        refusal(Icon::Information, "Select is used when 'PWD' <> FF\r\nTo get the PWD, read Page 1");
+    QTest::newRow("02 select with FF") << writePanel("02", "FF", true, "3C") << ""
+                                       << "" << mismatch;
+    QTest::newRow("02 password without select") << writePanel("02", "A5", false, "3C") << ""
+                                                << "" << mismatch;
+    QTest::newRow("02 unknown password without select") << writePanel("02", " ", false, "3C") << ""
+                                                        << "" << mismatch;
+    QTest::newRow("09 empty password without select") << writePanel("09", "", false, "0123456789") << ""
+                                                      << "" << mismatch;
+
+    QTest::newRow("01 data one digit") << writePanel("01", " ", false, "3") << ""
+                                       << "" << refusal(Icon::Critical, "'Data' value required!");
+    QTest::newRow("02 data empty") << writePanel("02", "FF", true, "") << ""
+                                   << "" << refusal(Icon::Critical, "2-character 'Data' value required!");
+    QTest::newRow("08 nine digits before the password checks")
+        << writePanel("08", "FF", true, "012345678") << ""
+        << "" << refusal(Icon::Critical, "10-character 'Data' value required!");
+    QTest::newRow("12 data empty") << writePanel("12", "FF", false, "") << ""
+                                   << "" << refusal(Icon::Critical, "10-character 'Data' value required!");
+
+    const QStringList notWritable = refusal(Icon::Critical, "Only pages 01, 02 and 08 to 12 can be written");
+    QTest::newRow("03 typed") << writePanel("03", "FF", false, "0123456789") << ""
+                              << "" << notWritable;
+    QTest::newRow("05 typed") << writePanel("05", "FF", false, "0123456789") << ""
+                              << "" << notWritable;
+    QTest::newRow("13 typed") << writePanel("13", "FF", false, "0123456789") << ""
+                              << "" << notWritable;
+    QTest::newRow("empty page") << writePanel("", "FF", false, "0123456789") << ""
+                                << "" << notWritable;
+}
+
+void WritePageTest::shouldPlanTheRequestOrRefuseIt()
+{
+    QFETCH(Panel, panel);
+    QFETCH(QString, title);
+    QFETCH(QString, frame);
+    QFETCH(QStringList, refusal);
+
+    const auto plan = tavo::transponder::planWritePage(panel);
+    QCOMPARE(lines(plan.before), lines({step::hide(ctl::lblPassWord)}));
+    QCOMPARE(lines(plan.refusal), refusal);
+    QCOMPARE(plan.request.has_value(), refusal.isEmpty());
+    if (plan.request) {
+        QCOMPARE(plan.request->title, title);
+        QCOMPARE(plan.request->frame, frame);
+        QCOMPARE(plan.request->waitMs, 500);
+    }
+}
+
+// Data the window lets through but that is not hex must end in a frame the
+// runner's hex check refuses, never in a frame that looks valid.
+void WritePageTest::shouldNeverPlanAValidFrameFromDataThatIsNotHex_data()
+{
+    QTest::addColumn<Panel>("panel");
+    QTest::newRow("02 lower case") << writePanel("02", "FF", false, "3c");
+    QTest::newRow("01 space in the data") << writePanel("01", "FF", false, " 3");
+    QTest::newRow("08 lower case") << writePanel("08", "FF", false, "abcdef0123");
+    QTest::newRow("11 letter outside hex") << writePanel("11", "FF", false, "0123456G89");
+}
+
+void WritePageTest::shouldNeverPlanAValidFrameFromDataThatIsNotHex()
+{
+    QFETCH(Panel, panel);
+    const auto plan = tavo::transponder::planWritePage(panel);
+    QVERIFY(plan.request);
+    QVERIFY(!tavo::link::isHexText(plan.request->frame));
+}
+
+void WritePageTest::shouldShowTheOutcomeOfTheReply_data()
+{
+    QTest::addColumn<Panel>("asked");
+    QTest::addColumn<Panel>("now");
+    QTest::addColumn<Exchange>("exchange");
+    QTest::addColumn<QStringList>("steps");
+
+    const Panel p08 = writePanel("08", "FF", false, Shown);
+    const QString c08 = QStringLiteral("00") + Data;
+    QTest::newRow("08 worked example 21")
+        << p08 << p08 << tagAnswer(c08, "21") << pageShown(" 08 0123456789 Programmed OK", true);
+    QTest::newRow("08 status 20") << p08 << p08 << tagAnswer(c08, "20") << pageShown(" 08 0123456789  Unlocked", true);
+    QTest::newRow("08 status 22") << p08 << p08 << tagAnswer(c08, "22")
+                                  << pageShown(" 08 0123456789  Locked page", true);
+    QTest::newRow("08 status 01") << p08 << p08 << tagAnswer(c08, "01")
+                                  << pageShown(" 08 0123456789  Unreliable Programming", true);
+    QTest::newRow("08 status 02") << p08 << p08 << tagAnswer(c08, "02")
+                                  << pageShown(" 08 0123456789  Page unreliably locked", true);
+    QTest::newRow("08 status 24 is page 09's")
+        << p08 << p08 << tagAnswer(c08, "24") << pageShown(" 08 0123456789  Unknown Error", true);
+    QTest::newRow("08 status 30") << p08 << p08 << tagAnswer(c08, "30")
+                                  << pageShown(" 08 0123456789  Unknown Error", true);
+    const Panel p12 = writePanel("12", "FF", false, Shown);
+    QTest::newRow("12 status 32") << p12 << p12 << tagAnswer(c08, "32")
+                                  << pageShown(" 12 0123456789  Locked page", true);
+    const Panel p11 = writePanel("11", "FF", false, Shown);
+    QTest::newRow("11 status 2D") << p11 << p11 << tagAnswer(c08, "2D")
+                                  << pageShown(" 11 0123456789 Programmed OK", true);
+
+    const Panel p01 = writePanel("01", "FF", false, "3C");
+    QTest::newRow("01 takes the new password")
+        << p01 << p01 << tagAnswer("3C0000000000", "05")
+        << lines({step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green), step::show(ctl::lblPWD),
+                  step::text(ctl::txtPWD, "3C"), step::show(ctl::lblPageData), step::hide(ctl::lblManCode),
+                  step::hide(ctl::lblID), step::text(ctl::txtResp, " 01  3C Programmed OK"), step::clock()});
+    const Panel p02 = writePanel("02", "FF", false, "3C");
+    QTest::newRow("02 data byte") << p02 << p02 << tagAnswer("FF3C00000000", "0A")
+                                  << pageShown(" 02  3C  Locked page", true);
+
+    const Panel p8 = writePanel("8", "FF", false, Shown);
+    QTest::newRow("8 typed changes no heading")
+        << p8 << p8 << tagAnswer(c08, "21") << pageShown(" 8 0123456789 Programmed OK", false);
+
+    QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
+                                     << lines({step::text(ctl::txtResp, " > No Tag Found (LRC)"),
+                                               step::colour(ctl::cmbComms, colours::Yellow), step::cue(Cue::Sound4)});
+    QTest::newRow("no tag") << p08 << p08 << answered("01010302")
+                            << lines({step::text(ctl::txtResp, " No Tag Found"), step::hide(ctl::lblPWD),
+                                      step::hide(ctl::lblPageData), step::hide(ctl::lblManCode),
+                                      step::hide(ctl::lblID)});
+    const QStringList badCrc = lines({step::text(ctl::txtResp, " > No Tag Found (CRC)"), step::cue(Cue::Sound4)});
+    QTest::newRow("bad crc") << p08 << p08 << badCrcAnswer(c08, "21") << badCrc;
+    QTest::newRow("three bytes") << p08 << p08 << answered(framed("01")) << badCrc;
+    QTest::newRow("cut short behind a good crc") << p08 << p08 << answered(framed("0B7E810C5B4F")) << badCrc;
+    QTest::newRow("empty reply text") << p08 << p08 << answered("") << badCrc;
+    QTest::newRow("no reply") << p08 << p08 << Exchange{}
+                              << lines({step::colour(ctl::cmbComms, colours::Red),
+                                        step::text(ctl::txtResp, " Timeout - No response"), step::cue(Cue::Sound3),
+                                        step::message(Icon::Critical, " Timeout - No response"), step::clock()});
+}
+
+void WritePageTest::shouldShowTheOutcomeOfTheReply()
+{
+    QFETCH(Panel, asked);
+    QFETCH(Panel, now);
+    QFETCH(Exchange, exchange);
+    QFETCH(QStringList, steps);
+
+    const auto plan = tavo::transponder::planWritePage(asked);
+    QVERIFY(plan.request);
+    QCOMPARE(lines(tavo::transponder::decodeWritePage(plan, now, exchange)), steps);
+}
+
+QTEST_APPLESS_MAIN(WritePageTest)
+#include "tst_transponder_writepage.moc"
