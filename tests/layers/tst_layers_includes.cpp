@@ -1,0 +1,117 @@
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTest>
+
+// Every include names its folder from the project root, so the layer an
+// include reaches is in the line itself. These tests read those lines and
+// hold them to the layering: each layer includes only itself and the layers
+// below it, and production code never reaches into tests/.
+namespace {
+
+const QString Root = QStringLiteral(TAVO_SOURCE_DIR);
+
+// Longest prefix first, so "shell/core/x.h" is not taken for some "shell" layer.
+const QStringList Layers = {QStringLiteral("shell/program"),
+                            QStringLiteral("shell/core"),
+                            QStringLiteral("transponder"),
+                            QStringLiteral("console"),
+                            QStringLiteral("link"),
+                            QStringLiteral("cli"),
+                            QStringLiteral("sim")};
+
+struct Include {
+    QString file; // relative to the root
+    int line = 0;
+    QString target;
+};
+
+QList<Include> includesIn(const QString &folder)
+{
+    static const QRegularExpression quoted(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
+    QList<Include> found;
+    QDirIterator it(Root + QLatin1Char('/') + folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile f(it.next());
+        if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        const QString rel = QDir(Root).relativeFilePath(f.fileName());
+        int n = 0;
+        while (!f.atEnd()) {
+            ++n;
+            const auto m = quoted.match(QString::fromUtf8(f.readLine()));
+            if (m.hasMatch())
+                found.append({rel, n, m.captured(1)});
+        }
+    }
+    return found;
+}
+
+// The layer an include reaches; empty for what the build generates beside
+// the sources (uic's ui_ headers, moc files, the version header).
+QString layerOf(const QString &target)
+{
+    if (!target.contains(QLatin1Char('/')))
+        return {};
+    for (const QString &layer : Layers)
+        if (target.startsWith(layer + QLatin1Char('/')))
+            return layer;
+    return target.section(QLatin1Char('/'), 0, 0);
+}
+
+bool isGenerated(const QString &target)
+{
+    return target.startsWith(QLatin1String("ui_")) || target.endsWith(QLatin1String(".moc")) ||
+           target == QLatin1String("tavoversion.h");
+}
+
+} // namespace
+
+class TstLayersIncludes : public QObject {
+    Q_OBJECT
+private slots:
+    void shouldIncludeOnlyItselfAndTheLayersBelow_data()
+    {
+        QTest::addColumn<QString>("layer");
+        QTest::addColumn<QStringList>("mayInclude");
+        const QString core = QStringLiteral("shell/core");
+        const QString link = QStringLiteral("link");
+        const QString tag = QStringLiteral("transponder");
+        const QString console = QStringLiteral("console");
+        QTest::newRow("shell/core") << core << QStringList{core};
+        QTest::newRow("link") << link << QStringList{core, link};
+        QTest::newRow("transponder") << tag << QStringList{core, link, tag};
+        QTest::newRow("console: the window knows no reader") << console << QStringList{core, console};
+        QTest::newRow("shell/program") << QStringLiteral("shell/program")
+                                       << QStringList{core, link, tag, console, QStringLiteral("shell/program")};
+        QTest::newRow("cli: no widgets") << QStringLiteral("cli")
+                                         << QStringList{core, link, tag, QStringLiteral("cli")};
+        QTest::newRow("sim: stands alone") << QStringLiteral("sim") << QStringList{QStringLiteral("sim")};
+    }
+    void shouldIncludeOnlyItselfAndTheLayersBelow()
+    {
+        QFETCH(QString, layer);
+        QFETCH(QStringList, mayInclude);
+        const QList<Include> includes = includesIn(layer);
+        QVERIFY2(!includes.isEmpty(), qPrintable(QStringLiteral("no sources read in ") + layer));
+        QStringList wrong;
+        QSet<QString> reached;
+        for (const Include &inc : includes) {
+            const QString to = layerOf(inc.target);
+            if (to.isEmpty() ? !isGenerated(inc.target) : !mayInclude.contains(to))
+                wrong.append(QStringLiteral("%1:%2 includes \"%3\"").arg(inc.file).arg(inc.line).arg(inc.target));
+            if (!to.isEmpty() && to != layer)
+                reached.insert(to);
+        }
+        // The structure as the code draws it, for a reader of the test log.
+        QStringList below = reached.values();
+        below.sort();
+        qInfo("%s -> %s", qPrintable(layer), qPrintable(below.join(QStringLiteral(", "))));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstLayersIncludes)
+#include "tst_layers_includes.moc"
