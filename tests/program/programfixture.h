@@ -43,7 +43,8 @@ inline char *toString(const Message &m)
             .arg(m.icon == Icon::Critical ? QStringLiteral("critical") : QStringLiteral("information"), m.text));
 }
 
-// A log's text as its lines; the line end after the last line ends no further line.
+// A log's text as its lines. Every line, the last too, ends in CR LF, so the
+// text's own end starts no line.
 inline QStringList logLines(const QString &text)
 {
     QStringList lines = text.split(QStringLiteral("\r\n"));
