@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 
 #include <csignal>
+#include <functional>
 
 using namespace clitest;
 namespace exitcode = tavo::cli::exitcode;
@@ -32,20 +33,21 @@ QStringList logBody(const QString &path)
 class TestWatch : public QObject {
     Q_OBJECT
 
+    // Calls the step with each request's number (from 1) before the reader
+    // answers it.
+    void beforeEachReply(VirtualReader &reader, const std::function<void(qsizetype)> &step)
+    {
+        connect(&reader, &VirtualReader::requestReceived, this, [&reader, step] { step(reader.requests().size()); });
+    }
+
 private slots:
     void shouldStopAfterCountGoodReadsWithATagRemovedBetween()
     {
         Rig rig;
         VirtualReader &reader = rig.addReader();
         rig.writeIni();
-        int requests = 0;
-        connect(&reader, &VirtualReader::requestReceived, this, [&] {
-            ++requests;
-            if (requests == 2)
-                reader.model().setTagPresent(false);
-            if (requests == 5)
-                reader.model().setTagPresent(true);
-        });
+        // The tag leaves before the second request and is back before the fifth.
+        beforeEachReply(reader, [&](qsizetype n) { reader.model().setTagPresent(n < 2 || n >= 5); });
         const Run run = rig.run({"watch", "--count", "3", "--device", reader.linkPath(), "--settings", rig.iniPath()});
         QCOMPARE(run.exitCode, exitcode::Success);
         const QStringList lines = run.lines();
@@ -56,7 +58,7 @@ private slots:
         QCOMPARE(lines.first(), Tag);
         QCOMPARE(lines.last(), Tag);
         QVERIFY(lines.indexOf(tt::texts::NoTag) > 0);
-        QVERIFY(requests >= 6);
+        QVERIFY(reader.requests().size() >= 6);
         // Each request the continuous read's own: the plain read of page 3.
         QCOMPARE(QString::fromLatin1(reader.requests().first().toHex().toUpper()), tt::contReadRequest().frame);
     }
@@ -66,14 +68,10 @@ private slots:
         Rig rig;
         VirtualReader &reader = rig.addReader();
         rig.writeIni();
-        int requests = 0;
-        connect(&reader, &VirtualReader::requestReceived, this, [&] {
-            ++requests;
-            reader.model().setTagPresent(requests % 3 != 0);
-        });
+        beforeEachReply(reader, [&](qsizetype n) { reader.model().setTagPresent(n % 3 != 0); });
         QProcess p;
         rig.start(p, {"watch", "--unique", "--device", reader.linkPath(), "--settings", rig.iniPath()});
-        QTRY_VERIFY_WITH_TIMEOUT(requests >= 8, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reader.requests().size() >= 8, 10000);
         p.terminate();
         const Run run = Rig::finish(p);
         QCOMPARE(run.exitCode, exitcode::Success);
@@ -112,9 +110,8 @@ private slots:
         VirtualReader &reader = rig.addReader();
         reader.setFault(Fault::Silent);
         rig.writeIni();
-        int requests = 0;
-        connect(&reader, &VirtualReader::requestReceived, this, [&] {
-            if (++requests == 2)
+        beforeEachReply(reader, [&](qsizetype n) {
+            if (n == 2)
                 reader.setFault(Fault::None);
         });
         const Run run = rig.run({"watch", "--count", "1", "--device", reader.linkPath(), "--settings", rig.iniPath()});

@@ -1,6 +1,6 @@
 // Prints the continuous read's cadence and memory over a long run against the
 // virtual reader. A benchmark, not a test: it reports figures and asserts none.
-//   build/tests/app/bench_contread [seconds]
+//   build/tests/program/bench_program_contread [seconds]
 
 #include "tests/console/consoletestkit.h"
 #include "tests/program/programfixture.h"
@@ -32,9 +32,7 @@ int main(int argc, char *argv[])
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
 
     app::Fixture f;
-    tavo::sim::VirtualReader &reader = f.addReader(7);
-    f.writeIni("[General]\nPort=7\n");
-    f.start();
+    tavo::sim::VirtualReader &reader = f.startWithReader(7);
     kit::click(f.window(), tavo::ctl::optContRead);
     reader.clearRequests();
     const long before = residentKb();

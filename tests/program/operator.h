@@ -49,35 +49,22 @@ inline void typeInto(Fixture &f, const QString &name, const QString &text)
     QTest::keyClicks(w, text);
 }
 
-inline QString commandOption(const QString &cmd)
-{
-    if (cmd == QLatin1String("write"))
-        return ctl::optWrite;
-    if (cmd == QLatin1String("lock"))
-        return ctl::optLock;
-    if (cmd == QLatin1String("cont"))
-        return ctl::optContRead;
-    return ctl::optRead;
-}
+// The controls a script's command works with.
+struct CommandControls {
+    QString option;
+    QString button;
+    QString pageBox;
+};
 
-inline QString commandButton(const QString &cmd)
+inline CommandControls controlsOf(const QString &cmd)
 {
     if (cmd == QLatin1String("write"))
-        return ctl::cmdWrite;
+        return {ctl::optWrite, ctl::cmdWrite, ctl::cmbWritePage};
     if (cmd == QLatin1String("lock"))
-        return ctl::cmdLock;
+        return {ctl::optLock, ctl::cmdLock, ctl::cmbLockPage};
     if (cmd == QLatin1String("cont"))
-        return ctl::cmdContRead;
-    return ctl::cmdRead;
-}
-
-inline QString pageBox(const QString &cmd)
-{
-    if (cmd == QLatin1String("write"))
-        return ctl::cmbWritePage;
-    if (cmd == QLatin1String("lock"))
-        return ctl::cmbLockPage;
-    return ctl::cmbReadPage;
+        return {ctl::optContRead, ctl::cmdContRead, ctl::cmbReadPage};
+    return {ctl::optRead, ctl::cmdRead, ctl::cmbReadPage};
 }
 
 inline void setUp(Fixture &f, const QString &script)
@@ -92,11 +79,11 @@ inline void setUp(Fixture &f, const QString &script)
             f.program->apply(tavo::step::text(ctl::txtPWD, value));
         } else if (key == QLatin1String("cmd")) {
             cmd = value;
-            kit::click(f.window(), commandOption(cmd));
+            kit::click(f.window(), controlsOf(cmd).option);
         } else if (key == QLatin1String("page") && gesture.contains(QLatin1Char('~'))) {
-            typeInto(f, pageBox(cmd), value);
+            typeInto(f, controlsOf(cmd).pageBox, value);
         } else if (key == QLatin1String("page")) {
-            kit::pick(f.window(), pageBox(cmd), value);
+            kit::pick(f.window(), controlsOf(cmd).pageBox, value);
         } else if (key == QLatin1String("select") || key == QLatin1String("unselect")) {
             if (f.program->isTicked(ctl::chkSelect) != (key == QLatin1String("select")))
                 kit::click(f.window(), ctl::chkSelect);
@@ -118,7 +105,7 @@ inline void press(Fixture &f, const QString &script)
         if (g.trimmed().startsWith(QLatin1String("cmd=")))
             cmd = g.trimmed().mid(4);
     }
-    kit::click(f.window(), commandButton(cmd));
+    kit::click(f.window(), controlsOf(cmd).button);
 }
 
 } // namespace app

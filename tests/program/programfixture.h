@@ -9,6 +9,7 @@
 #include "shell/core/controls.h"
 #include "shell/program/program.h"
 #include "sim/virtualreader.h"
+#include "transponder/continuousread.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -40,6 +41,16 @@ inline char *toString(const Message &m)
     return QTest::toString(
         QStringLiteral("%1 \"%2\"")
             .arg(m.icon == Icon::Critical ? QStringLiteral("critical") : QStringLiteral("information"), m.text));
+}
+
+// A log's text as its lines. Every line, the last too, ends in CR LF, so the
+// text's own end starts no line.
+inline QStringList logLines(const QString &text)
+{
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 class Fixture {
@@ -113,6 +124,30 @@ public:
         return *program;
     }
 
+    // The program started with one reader answering on the port Settings.INI
+    // remembers, so start-up finds it without a search.
+    VirtualReader &startWithReader(int port)
+    {
+        VirtualReader &reader = addReader(port);
+        writeIni(QStringLiteral("[General]\nPort=%1\n").arg(port).toUtf8());
+        start();
+        return reader;
+    }
+
+    // A log left by an earlier session, which the program appends to.
+    bool writeEarlierLog(const QByteArray &text) const
+    {
+        QFile old(logPath());
+        return old.open(QIODevice::WriteOnly) && old.write(text) == text.size();
+    }
+
+    // The continuous read is over: its button is yellow again and no cycle is
+    // under way.
+    bool continuousReadStopped()
+    {
+        return colour(ctl::cmdContRead) == tavo::colours::Yellow && !program->continuousRead().isInCycle();
+    }
+
     tavo::console::MainWindow &window() { return program->window(); }
     QString text(const QString &control) { return program->text(control); }
     tavo::Rgb colour(const QString &control) { return program->background(control); }
@@ -127,13 +162,7 @@ public:
         return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
     }
     // The log's lines after its header (an empty line, the date and time, an empty line).
-    QStringList logBody() const
-    {
-        QStringList lines = log().split(QStringLiteral("\r\n"));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines.mid(3);
-    }
+    QStringList logBody() const { return logLines(log()).mid(3); }
 
     std::unique_ptr<tavo::Program> program;
     QMap<int, std::shared_ptr<VirtualReader>> readers;
@@ -152,6 +181,40 @@ private:
 inline void failOnWarnings()
 {
     QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support|PulseAudioService).*")));
+}
+
+// For a test class whose every test function gets a fresh program, started
+// against one reader on port 7: startProgram() from init(), endProgram() from
+// cleanup().
+class ProgramPerTest {
+protected:
+    void startProgram()
+    {
+        failOnWarnings();
+        m_fixture = std::make_unique<Fixture>();
+        m_reader = &m_fixture->startWithReader(7);
+    }
+    void endProgram()
+    {
+        m_reader = nullptr;
+        m_fixture.reset();
+    }
+    Fixture &f() { return *m_fixture; }
+    VirtualReader &reader() { return *m_reader; }
+
+private:
+    std::unique_ptr<Fixture> m_fixture;
+    VirtualReader *m_reader = nullptr;
+};
+
+// Calls the action once the reader has received its nth request since it was
+// last cleared, before it answers.
+inline void atRequest(VirtualReader &reader, qsizetype n, QObject *receiver, const std::function<void()> &action)
+{
+    QObject::connect(&reader, &VirtualReader::requestReceived, receiver, [&reader, n, action] {
+        if (reader.requests().size() == n)
+            action();
+    });
 }
 
 inline Message critical(const QString &text) { return {Icon::Critical, text}; }

@@ -19,41 +19,36 @@ const QString DataLine = QStringLiteral(" FF  15   A1B2C3\r\n");
 } // namespace
 
 // The continuous read of page 3 against the virtual reader, through the window.
-class TestContinuousRead : public QObject {
+class TestContinuousRead : public QObject, ProgramPerTest {
     Q_OBJECT
 
-    std::unique_ptr<Fixture> m_f;
-    VirtualReader *m_reader = nullptr;
-
-    Fixture &f() { return *m_f; }
     void select() { kit::click(f().window(), ctl::optContRead); }
     void press() { kit::click(f().window(), ctl::cmdContRead); }
     // Stops the read as soon as the given request has gone out; that cycle
     // still finishes.
     void stopAtRequest(int count)
     {
-        connect(m_reader, &VirtualReader::requestReceived, this, [this, count] {
-            if (m_reader->requests().size() == count)
-                QTimer::singleShot(20, this, [this] { press(); });
-        });
+        atRequest(reader(), count, this, [this] { QTimer::singleShot(20, this, [this] { press(); }); });
     }
-    bool isReady() { return f().colour(ctl::cmdContRead) == colours::Yellow; }
-    void waitUntilStopped() { QTRY_VERIFY_WITH_TIMEOUT(isReady() && !continuousRead()->isInCycle(), 20000); }
+    // The read running, its first request sent.
+    void startRunning()
+    {
+        select();
+        press();
+        QTRY_VERIFY(reader().requests().size() >= 1);
+    }
+    void waitUntilStopped() { QTRY_VERIFY_WITH_TIMEOUT(f().continuousReadStopped(), 20000); }
     tag::ContinuousRead *continuousRead() { return &f().program->continuousRead(); }
 
 private slots:
     void init()
     {
-        failOnWarnings();
-        m_f = std::make_unique<Fixture>();
-        m_reader = &f().addReader(7);
-        f().writeIni("[General]\nPort=7\n");
-        f().start();
-        m_reader->clearRequests();
+        startProgram();
+        reader().clearRequests();
         f().cues.clear();
         f().messages.clear();
     }
-    void cleanup() { m_f.reset(); }
+    void cleanup() { endProgram(); }
 
     void shouldShowEachCycleOutcome_data()
     {
@@ -76,17 +71,17 @@ private slots:
         QFETCH(tavo::Rgb, colour);
         QFETCH(QList<Cue>, cues);
         if (setting == QLatin1String("absent"))
-            m_reader->model().setTagPresent(false);
+            reader().model().setTagPresent(false);
         else if (setting == QLatin1String("unlocked"))
-            m_reader->model().setLocked(3, false);
+            reader().model().setLocked(3, false);
         else if (!setting.isEmpty())
-            m_reader->setFault(*tavo::sim::faultFromName(setting));
+            reader().setFault(*tavo::sim::faultFromName(setting));
         select();
         stopAtRequest(1);
         press();
         waitUntilStopped();
         QTest::qWait(300); // a further tick would have come by now
-        QCOMPARE(m_reader->requests(), QList{CycleRequest});
+        QCOMPARE(reader().requests(), QList{CycleRequest});
         QCOMPARE(f().text(ctl::txtResp), response);
         QCOMPARE(f().colour(ctl::cmbComms), colour);
         QCOMPARE(f().cues, cues);
@@ -104,15 +99,15 @@ private slots:
     {
         // Every request gives the tag a new serial number, so the lines tell their order.
         int n = 0;
-        connect(m_reader, &VirtualReader::requestReceived, this, [&] {
+        connect(&reader(), &VirtualReader::requestReceived, this, [&] {
             ++n;
-            m_reader->model().setPageText(3, QStringLiteral("15%1").arg(n, 6, 10, QLatin1Char('0')));
+            reader().model().setPageText(3, QStringLiteral("15%1").arg(n, 6, 10, QLatin1Char('0')));
         });
         select();
         stopAtRequest(56);
         press();
         waitUntilStopped();
-        QCOMPARE(m_reader->requests().size(), 56);
+        QCOMPARE(reader().requests().size(), 56);
         const QString box = f().text(ctl::txtResp);
         QCOMPARE(box.size(), 1000);
         QCOMPARE(continuousRead()->ReadHistory(), box);
@@ -125,8 +120,8 @@ private slots:
 
     void shouldDropTheHistoryWhenNoTagAnswersBetweenGoodCycles()
     {
-        connect(m_reader, &VirtualReader::requestReceived, this,
-                [&] { m_reader->model().setTagPresent(m_reader->requests().size() != 2); });
+        connect(&reader(), &VirtualReader::requestReceived, this,
+                [&] { reader().model().setTagPresent(reader().requests().size() != 2); });
         select();
         stopAtRequest(3);
         press();
@@ -136,14 +131,14 @@ private slots:
 
     void shouldGoOnAfterATimeoutBoxIsClosed()
     {
-        m_reader->setFault(tavo::sim::Fault::Silent);
+        reader().setFault(tavo::sim::Fault::Silent);
         int requestsWhileOpen = -1;
         f().whileBoxIsOpen = [&](Icon, const QString &) {
             // The operator reads the box for a while; ticks meanwhile start nothing.
-            const qsizetype before = m_reader->requests().size();
+            const qsizetype before = reader().requests().size();
             tavo::Delay(700);
-            requestsWhileOpen = int(m_reader->requests().size() - before);
-            m_reader->setFault(tavo::sim::Fault::None);
+            requestsWhileOpen = int(reader().requests().size() - before);
+            reader().setFault(tavo::sim::Fault::None);
         };
         select();
         stopAtRequest(2);
@@ -151,7 +146,7 @@ private slots:
         waitUntilStopped();
         QCOMPARE(f().messages, QList{critical(tavo::link::texts::Timeout)});
         QCOMPARE(requestsWhileOpen, 0);
-        QCOMPARE(m_reader->requests().size(), 2);
+        QCOMPARE(reader().requests().size(), 2);
         // The timeout's text has no line end of its own; the next good line goes on top of it.
         QCOMPARE(f().text(ctl::txtResp), DataLine + tavo::link::texts::Timeout);
         QCOMPARE(f().cues, (QList{Cue::Sound3, Cue::Sound1}));
@@ -159,12 +154,12 @@ private slots:
 
     void shouldNeverOverlapCyclesWhenTheReaderAnswersLate()
     {
-        m_reader->setFault(tavo::sim::Fault::Late);
+        reader().setFault(tavo::sim::Fault::Late);
         select();
         stopAtRequest(3);
         press();
         waitUntilStopped();
-        const QList<qint64> times = m_reader->requestTimes();
+        const QList<qint64> times = reader().requestTimes();
         QCOMPARE(times.size(), 3);
         // Each request has its whole reply window and the pause after a timeout to itself.
         for (qsizetype i = 1; i < times.size(); ++i)
@@ -177,18 +172,18 @@ private slots:
     {
         f().window().action(ctl::mnuLog)->trigger();
         QByteArray reply;
-        connect(m_reader, &VirtualReader::replySent, this, [&](const QByteArray &bytes) { reply = bytes; });
+        connect(&reader(), &VirtualReader::replySent, this, [&](const QByteArray &bytes) { reply = bytes; });
         select();
         press();
         QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
         QCOMPARE(f().colour(ctl::cmdContRead), colours::Green);
         for (const QString &option : {ctl::optRead, ctl::optWrite, ctl::optLock})
             QVERIFY(!f().window().control(option)->isEnabled());
-        QTRY_COMPARE(m_reader->requests().size(), 1);
+        QTRY_COMPARE(reader().requests().size(), 1);
         press(); // inside the first cycle's wait
         waitUntilStopped();
         QTest::qWait(400);
-        QCOMPARE(m_reader->requests().size(), 1);
+        QCOMPARE(reader().requests().size(), 1);
         QCOMPARE(f().text(ctl::txtResp), DataLine);
         for (const QString &option : {ctl::optRead, ctl::optWrite, ctl::optLock})
             QVERIFY(f().window().control(option)->isEnabled());
@@ -204,9 +199,9 @@ private slots:
         press();
         waitUntilStopped();
         QCOMPARE(f().text(ctl::txtResp), DataLine + DataLine);
-        disconnect(m_reader, nullptr, this, nullptr);
-        m_reader->model().setTagPresent(false);
-        m_reader->clearRequests();
+        disconnect(&reader(), nullptr, this, nullptr);
+        reader().model().setTagPresent(false);
+        reader().clearRequests();
         stopAtRequest(1);
         press();
         QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
@@ -219,10 +214,7 @@ private slots:
     {
         select();
         stopAtRequest(2);
-        connect(m_reader, &VirtualReader::requestReceived, this, [&] {
-            if (m_reader->requests().size() == 2)
-                kit::click(f().window(), ctl::cmdClear);
-        });
+        atRequest(reader(), 2, this, [this] { kit::click(f().window(), ctl::cmdClear); });
         press();
         waitUntilStopped();
         // CLEAR emptied the box during the second cycle; its line came back with the kept one.
@@ -231,23 +223,19 @@ private slots:
 
     void shouldKeepRunningWhenItsOptionIsClickedAgain()
     {
-        select();
-        press();
-        QTRY_VERIFY(m_reader->requests().size() >= 1);
+        startRunning();
         select();
         QCOMPARE(f().colour(ctl::cmdContRead), colours::Green);
         QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
-        const qsizetype before = m_reader->requests().size();
-        QTRY_VERIFY(m_reader->requests().size() > before + 1);
+        const qsizetype before = reader().requests().size();
+        QTRY_VERIFY(reader().requests().size() > before + 1);
         press();
         waitUntilStopped();
     }
 
     void shouldTickTheClockThroughoutTheRead()
     {
-        select();
-        press();
-        QTRY_VERIFY(m_reader->requests().size() >= 1);
+        startRunning();
         // The clock shows seconds; a clock restarted by every cycle would never tick.
         QTRY_VERIFY_WITH_TIMEOUT(!f().text(ctl::txtVersion).isEmpty(), 2500);
         const QString first = f().text(ctl::txtVersion);
@@ -267,19 +255,18 @@ private slots:
     {
         QFETCH(QString, option);
         f().window().action(ctl::mnuLog)->trigger();
-        m_reader->setFault(tavo::sim::Fault::Silent); // the cycle waits its reply and the pause after it
+        reader().setFault(tavo::sim::Fault::Silent); // the cycle waits its reply and the pause after it
         select();
-        connect(m_reader, &VirtualReader::requestReceived, this, [this, option] {
-            if (m_reader->requests().size() == 1)
-                QTimer::singleShot(20, this, [this, option] {
-                    press();
-                    kit::click(f().window(), option);
-                });
+        atRequest(reader(), 1, this, [this, option] {
+            QTimer::singleShot(20, this, [this, option] {
+                press();
+                kit::click(f().window(), option);
+            });
         });
         press();
         QTRY_VERIFY_WITH_TIMEOUT(!f().messages.isEmpty() && !continuousRead()->isInCycle(), 5000);
         QTest::qWait(700); // a running read would have sent its next request by now
-        QCOMPARE(m_reader->requests(), QList{CycleRequest});
+        QCOMPARE(reader().requests(), QList{CycleRequest});
         QCOMPARE(f().messages, QList{critical(tavo::link::texts::Timeout)});
         QVERIFY(!f().window().timer2()->isActive());
         QVERIFY(!continuousRead()->isRunning());
@@ -288,10 +275,10 @@ private slots:
             QVERIFY(f().window().control(o)->isEnabled());
         QCOMPARE(f().logBody(), (QStringList{"Continuous Read page 3", ">010DC80132AA004A01E0010802010CF1", ""}));
         if (option == ctl::optRead) {
-            m_reader->setFault(tavo::sim::Fault::None);
-            m_reader->clearRequests();
+            reader().setFault(tavo::sim::Fault::None);
+            reader().clearRequests();
             kit::click(f().window(), ctl::cmdRead);
-            QCOMPARE(m_reader->requests().size(), 1);
+            QCOMPARE(reader().requests().size(), 1);
             QVERIFY(f().text(ctl::txtResp) != tavo::link::texts::Timeout);
         }
     }
@@ -299,9 +286,7 @@ private slots:
     void shouldIgnoreItsOptionClickedWhileATickLetsEventsThrough()
     {
         f().window().action(ctl::mnuLog)->trigger();
-        select();
-        press();
-        QTRY_VERIFY(m_reader->requests().size() >= 1);
+        startRunning();
         QTRY_VERIFY(!continuousRead()->isInCycle());
         // The click waits in the queue; the tick lets it through with Timer2 off.
         QMetaObject::invokeMethod(
@@ -320,9 +305,7 @@ private slots:
     void shouldWriteTheStopLineAtOnceBetweenCycles()
     {
         f().window().action(ctl::mnuLog)->trigger();
-        select();
-        press();
-        QTRY_VERIFY(m_reader->requests().size() >= 1);
+        startRunning();
         QTRY_VERIFY(!continuousRead()->isInCycle());
         press();
         QVERIFY(!continuousRead()->isInCycle());
@@ -341,7 +324,7 @@ private slots:
         });
         kit::click(f().window(), ctl::cmdRead);
         QTest::qWait(500);
-        QCOMPARE(m_reader->requests().size(), 1); // the read alone
+        QCOMPARE(reader().requests().size(), 1); // the read alone
         QVERIFY(!f().window().timer2()->isActive());
         QCOMPARE(f().colour(ctl::cmdContRead), colours::Yellow);
         QVERIFY(f().text(ctl::cmdContRead) != tag::texts::ContReadStop);
@@ -355,36 +338,32 @@ private slots:
 
     void shouldStartNoCycleAfterExit()
     {
-        m_reader->setReplyDelay(150);
+        reader().setReplyDelay(150);
         select();
         // Exit comes inside a cycle's wait, with the next tick remembered.
-        connect(m_reader, &VirtualReader::requestReceived, this, [this] {
-            if (m_reader->requests().size() == 2)
-                QTimer::singleShot(100, this, [this] { f().window().action(ctl::mnuExit)->trigger(); });
-        });
+        atRequest(reader(), 2, this,
+                  [this] { QTimer::singleShot(100, this, [this] { f().window().action(ctl::mnuExit)->trigger(); }); });
         press();
         QTRY_COMPARE(f().quitCalls, 1);
         QTRY_VERIFY(!continuousRead()->isInCycle());
-        const qsizetype sent = m_reader->requests().size();
+        const qsizetype sent = reader().requests().size();
         QTest::qWait(600);
         QVERIFY(!f().window().timer2()->isActive());
         QVERIFY(!f().window().timer1()->isActive());
-        QCOMPARE(m_reader->requests().size(), sent);
+        QCOMPARE(reader().requests().size(), sent);
     }
 
     void shouldLeaveTheLineAloneWhileAPortPickChecksTheReader()
     {
-        select();
-        press();
-        QTRY_VERIFY(m_reader->requests().size() >= 1);
+        startRunning();
         // The pick reopens the port and asks for the version while ticks keep coming.
         kit::pick(f().window(), ctl::cmbComms, QStringLiteral("7"));
-        QTRY_VERIFY(m_reader->requests().size() >= 4);
+        QTRY_VERIFY(reader().requests().size() >= 4);
         press();
         waitUntilStopped();
-        const QList<QByteArray> requests = m_reader->requests();
+        const QList<QByteArray> requests = reader().requests();
         QVERIFY(requests.contains(QByteArray::fromHex("01010302")));
-        const QList<qint64> times = m_reader->requestTimes();
+        const QList<qint64> times = reader().requestTimes();
         for (qsizetype i = 1; i < times.size(); ++i)
             QVERIFY2(times[i] - times[i - 1] >= 200, qPrintable(QString::number(times[i] - times[i - 1])));
         QCOMPARE(f().colour(ctl::cmbComms), colours::Green);

@@ -163,9 +163,7 @@ private slots:
     {
         QFETCH(QString, kind);
         Fixture f;
-        VirtualReader &reader = f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
+        VirtualReader &reader = f.startWithReader(7);
         f.messages.clear();
         std::unique_ptr<FifoWatchdog> watchdog;
         if (kind == QLatin1String("fifo")) {
@@ -186,15 +184,9 @@ private slots:
     void shouldSayOnceThatTheLogCannotBeWrittenAndGoOn()
     {
         Fixture f;
-        VirtualReader &reader = f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
-        {
-            // Room for the test's own files to grow while the log cannot.
-            QFile old(f.logPath());
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write(QByteArray(1 << 20, 'x') + "\r\n");
-        }
+        VirtualReader &reader = f.startWithReader(7);
+        // Room for the test's own files to grow while the log cannot.
+        QVERIFY(f.writeEarlierLog(QByteArray(1 << 20, 'x') + "\r\n"));
         logEntry(f)->trigger();
         QVERIFY(logEntry(f)->isChecked());
         f.messages.clear();
@@ -216,14 +208,8 @@ private slots:
     void shouldSayOnceThatTheLogHeaderCannotBeWritten()
     {
         Fixture f;
-        f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
-        {
-            QFile old(f.logPath());
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write(QByteArray(1 << 20, 'x'));
-        }
+        f.startWithReader(7);
+        QVERIFY(f.writeEarlierLog(QByteArray(1 << 20, 'x')));
         f.messages.clear();
         {
             const FileSizeLimit full(QFileInfo(f.logPath()).size());

@@ -1,5 +1,4 @@
 #include "link/readerport.h"
-#include "tests/console/consoletestkit.h"
 #include "tests/program/operator.h"
 #include "tests/program/programfixture.h"
 #include "transponder/continuousread.h"
@@ -72,13 +71,9 @@ void runFor(int ms)
 
 // A reader line that never stops sending (a device that ignores the line's
 // pace): the console keeps its memory and its processor, and keeps answering.
-class TestFlood : public QObject {
+class TestFlood : public QObject, ProgramPerTest {
     Q_OBJECT
 
-    std::unique_ptr<Fixture> m_f;
-    VirtualReader *m_reader = nullptr;
-
-    Fixture &f() { return *m_f; }
     QAction *entry(const QString &name) { return f().window().action(name); }
 
     // The menus and Exit still answer.
@@ -95,31 +90,27 @@ class TestFlood : public QObject {
 private slots:
     void init()
     {
-        failOnWarnings();
-        m_f = std::make_unique<Fixture>();
-        m_reader = &f().addReader(7);
-        f().writeIni("[General]\nPort=7\n");
-        f().start();
+        startProgram();
         QCOMPARE(f().colour(ctl::cmbComms), tavo::colours::Green);
     }
-    void cleanup() { m_f.reset(); }
+    void cleanup() { endProgram(); }
 
     void shouldKeepMemoryAndProcessorAndAnswerWhileIdle()
     {
         const Cost cost;
-        m_reader->setFlooding(true);
+        reader().setFlooding(true);
         runFor(FloodMs);
         QVERIFY2(cost.memoryGrowth() < MemoryBound, qPrintable(cost.describe()));
         QVERIFY2(cost.processorShare() < ProcessorBound, qPrintable(cost.describe()));
 
         // A read still goes out and ends with the bad reply the noise makes of it.
-        m_reader->clearRequests();
+        reader().clearRequests();
         QElapsedTimer pressed;
         pressed.start();
         setUp(f(), QStringLiteral("cmd=read; page=08"));
         press(f(), QStringLiteral("cmd=read"));
         QVERIFY2(pressed.elapsed() < 5000, "the read took far longer than its wait");
-        QCOMPARE(m_reader->requests().size(), 1);
+        QCOMPARE(reader().requests().size(), 1);
         QCOMPARE(f().colour(ctl::cmbComms), tavo::colours::Yellow);
         QVERIFY2(cost.memoryGrowth() < MemoryBound, qPrintable(cost.describe()));
         verifyMenusAndExitAnswer();
@@ -129,15 +120,14 @@ private slots:
     {
         entry(ctl::mnuLog)->trigger();
         QVERIFY(entry(ctl::mnuLog)->isChecked());
-        kit::click(f().window(), ctl::optContRead);
+        setUp(f(), QStringLiteral("cmd=cont"));
         const Cost cost;
-        m_reader->setFlooding(true);
-        kit::click(f().window(), ctl::cmdContRead);
+        reader().setFlooding(true);
+        press(f(), QStringLiteral("cmd=cont"));
         runFor(FloodMs);
         QVERIFY(f().program->continuousRead().isRunning());
-        kit::click(f().window(), ctl::cmdContRead); // STOP
-        QTRY_VERIFY_WITH_TIMEOUT(
-            f().colour(ctl::cmdContRead) == tavo::colours::Yellow && !f().program->continuousRead().isInCycle(), 5000);
+        press(f(), QStringLiteral("cmd=cont")); // STOP
+        QTRY_VERIFY_WITH_TIMEOUT(f().continuousReadStopped(), 5000);
         QVERIFY2(cost.memoryGrowth() < MemoryBound, qPrintable(cost.describe()));
         QVERIFY2(cost.processorShare() < ProcessorBound, qPrintable(cost.describe()));
 

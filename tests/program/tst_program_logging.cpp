@@ -10,16 +10,6 @@
 
 using namespace app;
 
-namespace {
-QStringList linesOf(const QByteArray &bytes)
-{
-    QStringList lines = QString::fromLocal8Bit(bytes).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-} // namespace
-
 // The log file and the sound switch, from the File menu of the running program.
 class TestLogging : public QObject {
     Q_OBJECT
@@ -42,14 +32,8 @@ private slots:
     void shouldLogASessionAsTheExpectedFile()
     {
         Fixture f;
-        VirtualReader &reader = f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
-        {
-            QFile old(f.logPath());
-            QVERIFY(old.open(QIODevice::WriteOnly));
-            old.write("a line from an earlier session\r\n");
-        }
+        VirtualReader &reader = f.startWithReader(7);
+        QVERIFY(f.writeEarlierLog("a line from an earlier session\r\n"));
         entry(f, ctl::mnuLog)->trigger();
         QVERIFY(entry(f, ctl::mnuLog)->isChecked());
         kit::pick(f.window(), ctl::cmbComms, QStringLiteral("7")); // the version query
@@ -61,34 +45,26 @@ private slots:
         setUp(f, QStringLiteral("pwd=FF; cmd=lock; page=08"));
         press(f, QStringLiteral("cmd=lock"));
         reader.setFault(tavo::sim::Fault::None);
-        kit::click(f.window(), ctl::optContRead);
+        setUp(f, QStringLiteral("cmd=cont"));
         reader.clearRequests();
-        connect(&reader, &VirtualReader::requestReceived, this, [&] {
-            if (reader.requests().size() == 2)
-                QTimer::singleShot(20, this, [&] { kit::click(f.window(), ctl::cmdContRead); });
-        });
-        kit::click(f.window(), ctl::cmdContRead);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            f.colour(ctl::cmdContRead) == tavo::colours::Yellow && !f.program->continuousRead().isInCycle(), 5000);
+        atRequest(reader, 2, this,
+                  [&] { QTimer::singleShot(20, this, [&] { press(f, QStringLiteral("cmd=cont")); }); });
+        press(f, QStringLiteral("cmd=cont"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.continuousReadStopped(), 5000);
         entry(f, ctl::mnuLog)->trigger();
         QVERIFY(!entry(f, ctl::mnuLog)->isChecked());
 
         QFile expectedFile(QStringLiteral(TEST_DATA "/session.log"));
         QVERIFY(expectedFile.open(QIODevice::ReadOnly));
-        QStringList actual = linesOf([&] {
-            QFile log(f.logPath());
-            return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-        }());
+        QStringList actual = logLines(f.log());
         maskTimestamps(actual);
-        QCOMPARE(actual, linesOf(expectedFile.readAll()));
+        QCOMPARE(actual, logLines(QString::fromLocal8Bit(expectedFile.readAll())));
     }
 
     void shouldWriteTwoHeadersAndNothingBetweenWhenSwitchedOnOffOn()
     {
         Fixture f;
-        f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
+        f.startWithReader(7);
         entry(f, ctl::mnuLog)->trigger();
         entry(f, ctl::mnuLog)->trigger();
         press(f, QStringLiteral("cmd=read")); // while off
@@ -101,9 +77,7 @@ private slots:
     void shouldReportALogFileThatCannotBeOpened()
     {
         Fixture f;
-        f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
+        f.startWithReader(7);
         QVERIFY(QDir(f.folder()).mkdir(QStringLiteral("TAVO-Log.txt")));
         entry(f, ctl::mnuLog)->trigger();
         QCOMPARE(f.messages.size(), 1);
@@ -120,9 +94,7 @@ private slots:
     void shouldSilenceCuesWhileSoundIsOff()
     {
         Fixture f;
-        f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
+        f.startWithReader(7);
         QVERIFY(entry(f, ctl::mnuSound)->isChecked());
         f.cues.clear();
         entry(f, ctl::mnuSound)->trigger();

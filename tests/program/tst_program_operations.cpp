@@ -61,9 +61,7 @@ class TestOperations : public QObject {
         QFETCH(QList<Message>, messages);
         QFETCH(QString, headings);
         Fixture f;
-        VirtualReader &reader = f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
+        VirtualReader &reader = f.startWithReader(7);
         QCOMPARE(f.text(ctl::txtResp), Version);
         setUp(f, script);
         prepareTag(reader, tag);
@@ -325,9 +323,7 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QStringList, lines);
         Fixture f;
-        VirtualReader &reader = f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
+        VirtualReader &reader = f.startWithReader(7);
         setUp(f, script);
         prepareTag(reader, tag);
         f.window().action(ctl::mnuLog)->trigger();
@@ -346,9 +342,7 @@ private slots:
     void shouldRefuseAFrameThatIsNotHexBeforeSendingOrLogging()
     {
         Fixture f;
-        VirtualReader &reader = f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
+        VirtualReader &reader = f.startWithReader(7);
         f.window().action(ctl::mnuLog)->trigger();
         reader.clearRequests();
         // A plan whose password place holds a space, as no operation lets through.
@@ -388,28 +382,25 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QString, response);
         Fixture f;
-        VirtualReader &reader = f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
+        VirtualReader &reader = f.startWithReader(7);
         setUp(f, script);
         prepareTag(reader, tag);
         reader.clearRequests();
         const QString cmd = script.section(QLatin1String("cmd="), 1).section(QLatin1Char(';'), 0, 0);
         // During the wait the operator moves the page box to page 01.
-        QTimer::singleShot(150, f.program.get(), [&] { kit::pick(f.window(), pageBox(cmd), QStringLiteral("01")); });
+        QTimer::singleShot(150, f.program.get(),
+                           [&] { kit::pick(f.window(), controlsOf(cmd).pageBox, QStringLiteral("01")); });
         press(f, script);
         QCOMPARE(reader.requests().size(), 1);
         QCOMPARE(f.text(ctl::txtResp), response);
         QCOMPARE(f.text(ctl::txtPWD), QStringLiteral("3C")); // page 08's bytes are no password
-        QCOMPARE(f.text(pageBox(cmd)), QStringLiteral("01"));
+        QCOMPARE(f.text(controlsOf(cmd).pageBox), QStringLiteral("01"));
     }
 
     void shouldCarryATagThroughItsLife()
     {
         Fixture f;
-        VirtualReader &reader = f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
+        VirtualReader &reader = f.startWithReader(7);
         auto run = [&](const QString &script) {
             setUp(f, script);
             press(f, script);

@@ -292,9 +292,7 @@ private slots:
     void shouldNotStartASecondOperationDuringAWait()
     {
         Fixture f;
-        VirtualReader &reader = f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
+        VirtualReader &reader = f.startWithReader(7);
         reader.clearRequests();
         QTimer::singleShot(150, f.program.get(), [&] { kit::click(f.window(), ctl::cmdRead); });
         kit::click(f.window(), ctl::cmdRead);
@@ -335,9 +333,7 @@ private slots:
     void shouldSurviveTheReaderGoingAwayAndComingBack()
     {
         Fixture f;
-        f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
+        f.startWithReader(7);
         f.messages.clear();
         f.readers[7]->stop(); // the reader is unplugged
         QTest::qWait(100);
@@ -361,9 +357,7 @@ private slots:
     {
         QFETCH(int, key);
         Fixture f;
-        f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
+        f.startWithReader(7);
         f.window().action(ctl::mnuAbout)->trigger();
         auto boxes = [] {
             QList<QDialog *> open;
@@ -396,9 +390,7 @@ private slots:
     {
         QFETCH(bool, throughWindowManager);
         Fixture f;
-        VirtualReader &reader = f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
+        VirtualReader &reader = f.startWithReader(7);
         f.window().action(ctl::mnuLog)->trigger();
         f.window().action(ctl::mnuSound)->trigger(); // sound off: the exit cue still plays
         QVERIFY(f.program->log().isOn());
@@ -420,9 +412,7 @@ private slots:
     void shouldShowNothingMoreOnceExitInterruptsAWait()
     {
         Fixture f;
-        VirtualReader &reader = f.addReader(7);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
+        VirtualReader &reader = f.startWithReader(7);
         reader.setFault(Fault::Silent);
         f.messages.clear();
         QTimer::singleShot(100, f.program.get(), [&] { f.window().action(ctl::mnuExit)->trigger(); });
