@@ -34,13 +34,18 @@ struct Picture {
     bool clock = false;
 };
 
+// "control.property" and the value, from the step's readable form.
+inline QString propertyOf(const tavo::SetProperty &set)
+{
+    return tavo::describe(set).section(QStringLiteral(" = "), 0, 0);
+}
+inline QString valueOf(const tavo::SetProperty &set) { return tavo::describe(set).section(QStringLiteral(" = "), 1); }
+
 inline Picture pictureOf(const tavo::DisplayState &window)
 {
     Picture p;
-    for (const tavo::SetProperty &set : window.properties()) {
-        const QString line = tavo::describe(set);
-        p.values.insert(line.section(QStringLiteral(" = "), 0, 0), line.section(QStringLiteral(" = "), 1));
-    }
+    for (const tavo::SetProperty &set : window.properties())
+        p.values.insert(propertyOf(set), valueOf(set));
     for (tavo::Cue cue : window.cues())
         p.cues << tavo::describe(tavo::step::cue(cue));
     p.clock = window.clockStarted();
@@ -87,7 +92,16 @@ inline QStringList differences(const tavo::Steps &steps, const Seen &expected)
     window.setMessageShown([&](tavo::Icon, const QString &) { behind << pictureOf(window); });
     window.apply(steps);
 
-    QStringList out = differences(QString(), pictureOf(window), pictureOf(expected.after));
+    QStringList out;
+    QStringList given;
+    for (const tavo::Step &s : expected.after) {
+        const auto *set = std::get_if<tavo::SetProperty>(&s);
+        if (set && given.contains(propertyOf(*set)))
+            out << QStringLiteral("the expectation gives %1 twice").arg(propertyOf(*set));
+        if (set)
+            given << propertyOf(*set);
+    }
+    out << differences(QString(), pictureOf(window), pictureOf(expected.after));
     QStringList boxes;
     for (const tavo::ShowMessage &box : window.messages())
         boxes << tavo::describe(box);
