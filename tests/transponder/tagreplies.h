@@ -1,10 +1,7 @@
 #pragma once
 
 #include "link/exchange.h"
-#include "shell/core/display.h"
 #include "transponder/addressing.h"
-
-#include <QStringList>
 
 // Replies as the reader sends them, built here rather than by the code under
 // test: only the tag CRC comes from TagCrc, which has its own vector tests.
@@ -44,14 +41,6 @@ inline tavo::link::Exchange badCrcAnswer(const QString &contents, const QString 
     const QString spoilt =
         crc.left(2) + QStringLiteral("%1").arg(crc.mid(2).toInt(nullptr, 16) ^ 0x01, 2, 16, QLatin1Char('0')).toUpper();
     return answered(framed(QStringLiteral("0B7E81") + tag + spoilt));
-}
-
-inline QStringList lines(const tavo::Steps &steps)
-{
-    QStringList out;
-    for (const tavo::Step &s : steps)
-        out << tavo::describe(s);
-    return out;
 }
 
 } // namespace tagreplies

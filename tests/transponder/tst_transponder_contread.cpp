@@ -1,12 +1,13 @@
 #include "shell/core/controls.h"
+#include "tests/transponder/shownwindow.h"
 #include "tests/transponder/tagreplies.h"
 #include "transponder/contread.h"
 
 #include <QTest>
 
 using namespace tagreplies;
+using namespace shownwindow;
 using tavo::Cue;
-using tavo::Icon;
 using tavo::Steps;
 using tavo::link::Exchange;
 using tavo::link::ExchangeOutcome;
@@ -34,16 +35,15 @@ QString lineOf(int serial)
     return QStringLiteral(" A5  15   ") + hex.mid(4, 2) + hex.mid(2, 2) + hex.mid(0, 2) + QStringLiteral("\r\n");
 }
 
-QStringList shown(const QString &history, bool data)
+// The history under its column headings; only a data line sounds the cue.
+Seen shown(const QString &history, bool data)
 {
-    Steps s{step::colour(ctl::cmbComms, colours::Green)};
+    Steps s{step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtResp, history), step::clock()};
     if (data)
         s << step::cue(Cue::Sound1);
-    s << step::text(ctl::txtResp, history) << step::show(ctl::lblPassWord) << step::show(ctl::lblManCode)
-      << step::show(ctl::lblID) << step::enable(ctl::lblManCode) << step::enable(ctl::lblID)
-      << step::enable(ctl::lblCode) << step::enable(ctl::lblSerialNo) << step::enable(ctl::txtSerialNo)
-      << step::clock();
-    return lines(s);
+    s << visible({ctl::lblPassWord, ctl::lblManCode, ctl::lblID})
+      << enabled({ctl::lblManCode, ctl::lblID, ctl::lblCode, ctl::lblSerialNo, ctl::txtSerialNo});
+    return {s};
 }
 } // namespace
 
@@ -69,7 +69,7 @@ void ContReadTest::shouldTurnEachReplyIntoTheHistory_data()
 {
     QTest::addColumn<Exchange>("exchange");
     QTest::addColumn<QString>("history");
-    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<Seen>("shown");
 
     const QString line = QStringLiteral(" A5  15   563412\r\n");
     QCOMPARE(line.size(), 18);
@@ -81,30 +81,28 @@ void ContReadTest::shouldTurnEachReplyIntoTheHistory_data()
     QTest::newRow("0D") << page3(1, "0D") << "  Programmed OK" << shown("  Programmed OK", false);
     QTest::newRow("0F") << page3(1, "0F") << "    Unknown Error" << shown("    Unknown Error", false);
     QTest::newRow("no tag") << answered("01010302") << " No Tag Found\r\n"
-                            << lines({step::text(ctl::txtResp, " No Tag Found\r\n"), step::hide(ctl::lblPWD),
-                                      step::hide(ctl::lblPageData), step::hide(ctl::lblManCode), step::hide(ctl::lblID),
-                                      step::colour(ctl::cmbComms, colours::Green)});
+                            << Seen{Steps{step::text(ctl::txtResp, " No Tag Found\r\n"),
+                                          step::colour(ctl::cmbComms, colours::Green)} +
+                                    hidden({ctl::lblPWD, ctl::lblPageData, ctl::lblManCode, ctl::lblID})};
     QTest::newRow("bad block check") << Exchange{ExchangeOutcome::BadBlockCheck, "010203"} << Kept
-                                     << lines({step::colour(ctl::cmbComms, colours::Yellow)});
-    QTest::newRow("bad crc") << badCrcAnswer("A57715123456", "0E") << Kept << QStringList();
-    QTest::newRow("three bytes") << answered(framed("01")) << Kept << QStringList();
-    QTest::newRow("cut short behind a good crc") << answered(framed("0B7E810C5B4F")) << Kept << QStringList();
-    QTest::newRow("empty reply text") << answered("") << Kept << QStringList();
-    QTest::newRow("no reply") << Exchange{} << " Timeout - No response"
-                              << lines({step::colour(ctl::cmbComms, colours::Red),
-                                        step::text(ctl::txtResp, " Timeout - No response"), step::cue(Cue::Sound3),
-                                        step::message(Icon::Critical, " Timeout - No response"), step::clock()});
+                                     << Seen{{step::colour(ctl::cmbComms, colours::Yellow)}};
+    const Seen nothing;
+    QTest::newRow("bad crc") << badCrcAnswer("A57715123456", "0E") << Kept << nothing;
+    QTest::newRow("three bytes") << answered(framed("01")) << Kept << nothing;
+    QTest::newRow("cut short behind a good crc") << answered(framed("0B7E810C5B4F")) << Kept << nothing;
+    QTest::newRow("empty reply text") << answered("") << Kept << nothing;
+    QTest::newRow("no reply") << Exchange{} << " Timeout - No response" << timeoutShown();
 }
 
 void ContReadTest::shouldTurnEachReplyIntoTheHistory()
 {
     QFETCH(Exchange, exchange);
     QFETCH(QString, history);
-    QFETCH(QStringList, steps);
+    QFETCH(Seen, shown);
 
     const auto cycle = decodeCycle(Kept, exchange);
     QCOMPARE(cycle.history, history);
-    QCOMPARE(lines(cycle.steps), steps);
+    VERIFY_SHOWN(cycle.steps, shown);
 }
 
 void ContReadTest::shouldKeepTheNewestThousandCharacters()
@@ -122,7 +120,7 @@ void ContReadTest::shouldKeepTheNewestThousandCharacters()
     QCOMPARE(next.history.size(), 1000);
     QVERIFY(next.history.startsWith(lineOf(57) + lineOf(56)));
     QCOMPARE(next.history.right(10), lineOf(2).left(10));
-    QCOMPARE(lines(next.steps), shown(next.history, true));
+    VERIFY_SHOWN(next.steps, shown(next.history, true));
 }
 
 void ContReadTest::shouldShowKeptLinesBelowANoTagLine()

@@ -1,10 +1,12 @@
 #include "shell/core/controls.h"
+#include "tests/transponder/shownwindow.h"
 #include "tests/transponder/tagreplies.h"
 #include "transponder/lockpage.h"
 
 #include <QTest>
 
 using namespace tagreplies;
+using namespace shownwindow;
 using tavo::Cue;
 using tavo::Icon;
 using tavo::Steps;
@@ -28,16 +30,15 @@ Panel lockPanel(const QString &page, const QString &pwd, bool select)
     return p;
 }
 
-QStringList refusal(const QString &message) { return lines({step::message(Icon::Information, message)}); }
+Seen refusal(const QString &message) { return refusedWith(Icon::Information, message); }
 
-QStringList pageShown(const QString &line, bool headings)
+// The headings change for a page the window knows; one typed as 8 leaves them as they were.
+Seen pageShown(const QString &line, bool headings)
 {
-    Steps s{step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green)};
+    Steps s = answerShown(line);
     if (headings)
-        s << step::hide(ctl::lblPWD) << step::show(ctl::lblPageData) << step::hide(ctl::lblManCode)
-          << step::hide(ctl::lblID);
-    s << step::text(ctl::txtResp, line) << step::clock();
-    return lines(s);
+        s << visible({ctl::lblPageData}) << hidden({ctl::lblPWD, ctl::lblManCode, ctl::lblID});
+    return {s};
 }
 
 const QString Contents = QStringLiteral("A58967452301"); // reply bytes 5 to 10
@@ -57,9 +58,9 @@ void LockPageTest::shouldPlanTheRequestOrRefuseIt_data()
     QTest::addColumn<Panel>("panel");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("frame");
-    QTest::addColumn<QStringList>("refusal");
+    QTest::addColumn<Seen>("shown");
 
-    const QStringList none;
+    const Seen none = planShown();
     QTest::newRow("08 without password") << lockPanel("08", "FF", false) << "Lock Page 08 Command"
                                          << "010768320F03222787D3" << none;
     QTest::newRow("8 typed") << lockPanel("8", "FF", false) << "Lock Page 08 Command"
@@ -80,7 +81,7 @@ void LockPageTest::shouldPlanTheRequestOrRefuseIt_data()
     QTest::newRow("empty page") << lockPanel("", "FF", false) << "Lock Page 0 Command"
                                 << "010768320F030601E0B6" << none;
 
-    const QStringList pwd = refusal("2-character 'PWD' value required\r\n      (Please read Page 1)");
+    const Seen pwd = refusal("2-character 'PWD' value required\r\n      (Please read Page 1)");
     QTest::newRow("select, password unknown") << lockPanel("08", " ", true) << ""
                                               << "" << pwd;
     QTest::newRow("select, password empty") << lockPanel("02", "", true) << ""
@@ -92,7 +93,7 @@ void LockPageTest::shouldPlanTheRequestOrRefuseIt_data()
     QTest::newRow("select, password lower case") << lockPanel("10", "a5", true) << ""
                                                  << "" << pwd;
 
-    const QStringList mismatch = refusal("Select is used when 'PWD' <> FF\r\nTo get PWD, read Page 1");
+    const Seen mismatch = refusal("Select is used when 'PWD' <> FF\r\nTo get PWD, read Page 1");
     QTest::newRow("select with FF") << lockPanel("08", "FF", true) << ""
                                     << "" << mismatch;
     QTest::newRow("password without select") << lockPanel("08", "A5", false) << ""
@@ -106,12 +107,11 @@ void LockPageTest::shouldPlanTheRequestOrRefuseIt()
     QFETCH(Panel, panel);
     QFETCH(QString, title);
     QFETCH(QString, frame);
-    QFETCH(QStringList, refusal);
+    QFETCH(Seen, shown);
 
     const auto plan = tavo::transponder::planLockPage(panel);
-    QCOMPARE(lines(plan.before), lines({step::hide(ctl::lblPassWord)}));
-    QCOMPARE(lines(plan.refusal), refusal);
-    QCOMPARE(plan.request.has_value(), refusal.isEmpty());
+    VERIFY_SHOWN(plan.before + plan.refusal, shown);
+    QCOMPARE(plan.request.has_value(), shown.boxes.isEmpty());
     if (plan.request) {
         QCOMPARE(plan.request->title, title);
         QCOMPARE(plan.request->frame, frame);
@@ -124,7 +124,7 @@ void LockPageTest::shouldShowTheOutcomeOfTheReply_data()
     QTest::addColumn<Panel>("asked");
     QTest::addColumn<Panel>("now");
     QTest::addColumn<Exchange>("exchange");
-    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<Seen>("shown");
 
     const Panel p12 = lockPanel("12", "FF", false);
     QTest::newRow("12 status 32") << p12 << p12 << tagAnswer(Contents, "32") << pageShown(" 12  Page Locked", true);
@@ -150,29 +150,24 @@ void LockPageTest::shouldShowTheOutcomeOfTheReply_data()
     const Panel p01 = lockPanel("01", "FF", false);
     QTest::newRow("01 copies the password")
         << p01 << p01 << tagAnswer(Contents, "06")
-        << lines({step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green), step::hide(ctl::lblPWD),
-                  step::text(ctl::txtPWD, "A5"), step::show(ctl::lblPageData), step::hide(ctl::lblManCode),
-                  step::hide(ctl::lblID), step::text(ctl::txtResp, " 01  Page Locked"), step::clock()});
+        << Seen{answerShown(" 01  Page Locked") + Steps{step::text(ctl::txtPWD, "A5")} + visible({ctl::lblPageData}) +
+                hidden({ctl::lblPWD, ctl::lblManCode, ctl::lblID})};
 
     const Panel p8 = lockPanel("8", "FF", false);
     QTest::newRow("8 typed changes no heading")
         << p8 << p8 << tagAnswer(Contents, "22") << pageShown(" 8  Page Locked", false);
 
     QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
-                                     << lines({step::text(ctl::txtResp, " > No Tag Found (LRC)"),
-                                               step::colour(ctl::cmbComms, colours::Yellow), step::cue(Cue::Sound4)});
+                                     << Seen{{step::text(ctl::txtResp, " > No Tag Found (LRC)"),
+                                              step::colour(ctl::cmbComms, colours::Yellow), step::cue(Cue::Sound4)}};
     QTest::newRow("no tag") << p08 << p08 << answered("01010302")
-                            << lines({step::text(ctl::txtResp, " No Tag Found"), step::hide(ctl::lblPWD),
-                                      step::hide(ctl::lblPageData), step::hide(ctl::lblManCode),
-                                      step::hide(ctl::lblID)});
-    const QStringList badCrc = lines({step::text(ctl::txtResp, " > No Tag Found (CRC)"), step::cue(Cue::Sound4)});
+                            << Seen{Steps{step::text(ctl::txtResp, " No Tag Found")} +
+                                    hidden({ctl::lblPWD, ctl::lblPageData, ctl::lblManCode, ctl::lblID})};
+    const Seen badCrc{{step::text(ctl::txtResp, " > No Tag Found (CRC)"), step::cue(Cue::Sound4)}};
     QTest::newRow("bad crc") << p08 << p08 << badCrcAnswer(Contents, "22") << badCrc;
     QTest::newRow("three bytes") << p08 << p08 << answered(framed("01")) << badCrc;
     QTest::newRow("empty reply text") << p08 << p08 << answered("") << badCrc;
-    QTest::newRow("no reply") << p08 << p08 << Exchange{}
-                              << lines({step::colour(ctl::cmbComms, colours::Red),
-                                        step::text(ctl::txtResp, " Timeout - No response"), step::cue(Cue::Sound3),
-                                        step::message(Icon::Critical, " Timeout - No response"), step::clock()});
+    QTest::newRow("no reply") << p08 << p08 << Exchange{} << timeoutShown();
 }
 
 void LockPageTest::shouldShowTheOutcomeOfTheReply()
@@ -180,11 +175,11 @@ void LockPageTest::shouldShowTheOutcomeOfTheReply()
     QFETCH(Panel, asked);
     QFETCH(Panel, now);
     QFETCH(Exchange, exchange);
-    QFETCH(QStringList, steps);
+    QFETCH(Seen, shown);
 
     const auto plan = tavo::transponder::planLockPage(asked);
     QVERIFY(plan.request);
-    QCOMPARE(lines(tavo::transponder::decodeLockPage(plan, now, exchange)), steps);
+    VERIFY_SHOWN(tavo::transponder::decodeLockPage(plan, now, exchange), shown);
 }
 
 QTEST_APPLESS_MAIN(LockPageTest)

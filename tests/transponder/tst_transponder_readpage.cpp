@@ -1,12 +1,13 @@
 #include "shell/core/controls.h"
+#include "shell/core/displaystate.h"
+#include "tests/transponder/shownwindow.h"
 #include "tests/transponder/tagreplies.h"
 #include "transponder/readpage.h"
 
-#include <QHash>
-#include <QSet>
 #include <QTest>
 
 using namespace tagreplies;
+using namespace shownwindow;
 using tavo::Cue;
 using tavo::Icon;
 using tavo::Steps;
@@ -30,61 +31,59 @@ Panel readPanel(const QString &page, const QString &pwd, bool select)
     return p;
 }
 
-QStringList refusal(const QString &message) { return lines({step::message(Icon::Information, message)}); }
-
 const QString Data = QStringLiteral("0102030405");  // reply bytes 6 to 10
 const QString Shown = QStringLiteral("0504030201"); // as the window shows them
 
 // A data page (08 to 12) shown after a read; pages 11 and 12 leave the password box alone.
-QStringList dataPageShown(const QString &page, const QString &status, std::optional<bool> select)
+Seen dataPageShown(const QString &page, const QString &status, std::optional<bool> select)
 {
-    Steps s{step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtData10, Shown),
-            step::colour(ctl::txtData10, colours::White), step::enable(ctl::txtData10)};
+    Steps s = answerShown(QStringLiteral(" ") + page + QStringLiteral("  ") + Shown + status);
+    s << step::text(ctl::txtData10, Shown) << step::colour(ctl::txtData10, colours::White)
+      << enabled({ctl::txtData10, ctl::lblData}) << visible({ctl::lblPageData})
+      << hidden({ctl::lblPWD, ctl::lblManCode, ctl::lblID});
     if (select)
         s << step::colour(ctl::txtPWD, *select ? colours::White : colours::LightGrey);
-    s << step::show(ctl::lblPageData) << step::hide(ctl::lblPWD) << step::hide(ctl::lblManCode)
-      << step::hide(ctl::lblID) << step::enable(ctl::lblData)
-      << step::text(ctl::txtResp, QStringLiteral(" ") + page + QStringLiteral("  ") + Shown + status) << step::clock();
-    return lines(s);
+    return {s};
 }
 
-QStringList otherPageShown(const QString &page, const QString &status)
+// A page the tag does not know: the data goes to the response box only.
+Seen otherPageShown(const QString &page, const QString &status)
 {
-    return lines(
-        {step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green),
-         step::colour(ctl::txtPWD, colours::LightGrey), step::show(ctl::lblPageData), step::show(ctl::lblRPage),
-         step::show(ctl::lblPWD), step::hide(ctl::lblManCode), step::hide(ctl::lblID), step::hide(ctl::lblSerialNo),
-         step::text(ctl::txtResp, QStringLiteral(" ") + page + QStringLiteral("  ") + Shown + status), step::clock()});
+    return {answerShown(QStringLiteral(" ") + page + QStringLiteral("  ") + Shown + status) +
+            Steps{step::colour(ctl::txtPWD, colours::LightGrey)} +
+            visible({ctl::lblPageData, ctl::lblRPage, ctl::lblPWD}) +
+            hidden({ctl::lblManCode, ctl::lblID, ctl::lblSerialNo})};
 }
 
-QStringList page01Shown(const QString &pwd, const QString &status)
+Seen page01Shown(const QString &pwd, const QString &status)
 {
-    Steps s{step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtPWD, pwd)};
+    Steps s = answerShown(QStringLiteral(" 01 ") + pwd + status);
+    s << step::text(ctl::txtPWD, pwd) << step::disable(ctl::txtPWD) << step::colour(ctl::txtPWD, colours::LightGrey)
+      << step::disable(ctl::lblSelect) << step::untick(ctl::chkSelect) << enabled({ctl::chkSelect, ctl::lblPWD})
+      << visible({ctl::lblPWD, ctl::lblRPage})
+      << hidden({ctl::lblPageData, ctl::lblManCode, ctl::lblID, ctl::lblSerialNo, ctl::lblData});
     if (pwd != QLatin1String("FF"))
         s << step::enable(ctl::lblADR);
-    s << step::disable(ctl::txtPWD) << step::colour(ctl::txtPWD, colours::LightGrey) << step::disable(ctl::lblSelect)
-      << step::untick(ctl::chkSelect) << step::enable(ctl::chkSelect) << step::enable(ctl::lblPWD)
-      << step::show(ctl::lblPWD) << step::show(ctl::lblRPage) << step::hide(ctl::lblPageData)
-      << step::hide(ctl::lblManCode) << step::hide(ctl::lblID) << step::hide(ctl::lblSerialNo)
-      << step::hide(ctl::lblData) << step::text(ctl::txtResp, QStringLiteral(" 01 ") + pwd + status) << step::clock();
-    return lines(s);
+    return {s};
 }
 
-const QStringList NoTagFound{
-    lines({step::text(ctl::txtResp, QStringLiteral(" > No Tag Found")), step::cue(Cue::Sound4)})};
-} // namespace
+// Page 03: the manufacturer code and the serial number, with the password
+// box open only while SELECT sends the password.
+Seen page03Shown(bool select)
+{
+    Steps s = answerShown(" 03  15  563412   Unlocked");
+    s << step::text(ctl::txtCode, "15") << step::text(ctl::txtSerialNo, "563412")
+      << step::colour(ctl::txtCode, colours::White) << step::colour(ctl::txtSerialNo, colours::White)
+      << enabled({ctl::txtCode, ctl::txtSerialNo, ctl::lblManCode, ctl::lblID, ctl::lblSerialNo, ctl::lblCode})
+      << visible({ctl::lblManCode, ctl::lblID, ctl::lblSerialNo, ctl::lblRPage})
+      << hidden({ctl::lblPWD, ctl::lblPageData})
+      << step::colour(ctl::txtPWD, select ? colours::White : colours::LightGrey)
+      << (select ? step::enable(ctl::txtPWD) : step::disable(ctl::txtPWD));
+    return {s};
+}
 
-// Just enough window to read a panel from.
-class FakeDisplay : public tavo::Display {
-public:
-    QHash<QString, QString> texts;
-    QSet<QString> ticked;
-    void apply(const tavo::Step &) override {}
-    using tavo::Display::apply;
-    QString text(const QString &control) const override { return texts.value(control); }
-    bool isTicked(const QString &control) const override { return ticked.contains(control); }
-    tavo::Rgb background(const QString &) const override { return {}; }
-};
+const Seen NoTagFound{{step::text(ctl::txtResp, QStringLiteral(" > No Tag Found")), step::cue(Cue::Sound4)}};
+} // namespace
 
 class ReadPageTest : public QObject {
     Q_OBJECT
@@ -98,9 +97,10 @@ private slots:
 
 void ReadPageTest::shouldTakeThePanelFromTheControlsOfTheWindow()
 {
-    FakeDisplay window;
-    window.texts = {{ctl::cmbReadPage, "03"}, {ctl::cmbWritePage, "09"}, {ctl::cmbLockPage, "12"},
-                    {ctl::txtPWD, "A5"},      {ctl::txtData2, "3C"},     {ctl::txtData10, "0123456789"}};
+    tavo::DisplayState window;
+    window.apply({step::text(ctl::cmbReadPage, "03"), step::text(ctl::cmbWritePage, "09"),
+                  step::text(ctl::cmbLockPage, "12"), step::text(ctl::txtPWD, "A5"), step::text(ctl::txtData2, "3C"),
+                  step::text(ctl::txtData10, "0123456789")});
     Panel p = Panel::from(window);
     QCOMPARE(p.readPage, QStringLiteral("03"));
     QCOMPARE(p.writePage, QStringLiteral("09"));
@@ -110,7 +110,7 @@ void ReadPageTest::shouldTakeThePanelFromTheControlsOfTheWindow()
     QCOMPARE(p.data10, QStringLiteral("0123456789"));
     QCOMPARE(p.select, false);
 
-    window.ticked.insert(ctl::chkSelect);
+    window.apply(step::tick(ctl::chkSelect));
     QCOMPARE(Panel::from(window).select, true);
 }
 
@@ -119,9 +119,9 @@ void ReadPageTest::shouldPlanTheRequestForThePage_data()
     QTest::addColumn<Panel>("panel");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("frame");
-    QTest::addColumn<QStringList>("refusal");
+    QTest::addColumn<Seen>("shown");
 
-    const QStringList none;
+    const Seen none = planShown();
     QTest::newRow("08 plain") << readPanel("08", " ", false) << "Read Page 08 Command"
                               << "010DC80132AA004A01E00108020120DD" << none;
     QTest::newRow("8 typed reads 08") << readPanel("8", " ", false) << "Read Page 08 Command"
@@ -148,7 +148,7 @@ void ReadPageTest::shouldPlanTheRequestForThePage_data()
     QTest::newRow("empty page logged as 0") << readPanel("", " ", false) << "Read Page 0 Command"
                                             << "010DC80132AA004A01E00108020104F9" << none;
 
-    const QStringList validPwd = refusal(QStringLiteral("Valid PWD required"));
+    const Seen validPwd = refusedWith(Icon::Information, QStringLiteral("Valid PWD required"));
     QTest::newRow("select with initial space") << readPanel("08", " ", true) << ""
                                                << "" << validPwd;
     QTest::newRow("select with empty password") << readPanel("02", "", true) << ""
@@ -168,12 +168,11 @@ void ReadPageTest::shouldPlanTheRequestForThePage()
     QFETCH(Panel, panel);
     QFETCH(QString, title);
     QFETCH(QString, frame);
-    QFETCH(QStringList, refusal);
+    QFETCH(Seen, shown);
 
     const auto plan = tavo::transponder::planReadPage(panel);
-    QCOMPARE(lines(plan.before), lines({step::hide(ctl::lblPassWord)}));
-    QCOMPARE(lines(plan.refusal), refusal);
-    QCOMPARE(plan.request.has_value(), refusal.isEmpty());
+    VERIFY_SHOWN(plan.before + plan.refusal, shown);
+    QCOMPARE(plan.request.has_value(), shown.boxes.isEmpty());
     if (plan.request) {
         QCOMPARE(plan.request->title, title);
         QCOMPARE(plan.request->frame, frame);
@@ -186,7 +185,7 @@ void ReadPageTest::shouldShowTheOutcomeOfTheReply_data()
     QTest::addColumn<Panel>("asked");
     QTest::addColumn<Panel>("now");
     QTest::addColumn<Exchange>("exchange");
-    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<Seen>("shown");
 
     const Panel p08 = readPanel("08", "FF", false);
     const QString c08 = QStringLiteral("00") + Data;
@@ -257,65 +256,20 @@ void ReadPageTest::shouldShowTheOutcomeOfTheReply_data()
 
     const Panel p02 = readPanel("02", "A5", true);
     QTest::newRow("02 data byte") << p02 << p02 << tagAnswer("A53C00000000", "09")
-                                  << lines({step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green),
-                                            step::text(ctl::txtData2, "3C"),
-                                            step::colour(ctl::txtData2, colours::White), step::enable(ctl::txtData2),
-                                            step::colour(ctl::txtPWD, colours::White), step::show(ctl::lblPageData),
-                                            step::show(ctl::lblRPage), step::hide(ctl::lblPWD),
-                                            step::hide(ctl::lblManCode), step::hide(ctl::lblID),
-                                            step::hide(ctl::lblSerialNo), step::enable(ctl::lblData),
-                                            step::text(ctl::txtResp, " 02   3C Programming OK"), step::clock()});
+                                  << Seen{answerShown(" 02   3C Programming OK") +
+                                          Steps{step::text(ctl::txtData2, "3C"),
+                                                step::colour(ctl::txtData2, colours::White),
+                                                step::colour(ctl::txtPWD, colours::White)} +
+                                          enabled({ctl::txtData2, ctl::lblData}) +
+                                          visible({ctl::lblPageData, ctl::lblRPage}) +
+                                          hidden({ctl::lblPWD, ctl::lblManCode, ctl::lblID, ctl::lblSerialNo})};
 
     const Panel p03 = readPanel("03", "FF", false);
     QTest::newRow("03 code and serial number reversed")
-        << p03 << p03 << tagAnswer("FF0015123456", "0C")
-        << lines({step::cue(Cue::Sound1),
-                  step::colour(ctl::cmbComms, colours::Green),
-                  step::text(ctl::txtCode, "15"),
-                  step::text(ctl::txtSerialNo, "563412"),
-                  step::colour(ctl::txtCode, colours::White),
-                  step::enable(ctl::txtCode),
-                  step::colour(ctl::txtSerialNo, colours::White),
-                  step::enable(ctl::txtSerialNo),
-                  step::colour(ctl::txtPWD, colours::LightGrey),
-                  step::disable(ctl::txtPWD),
-                  step::show(ctl::lblManCode),
-                  step::enable(ctl::lblManCode),
-                  step::show(ctl::lblID),
-                  step::enable(ctl::lblID),
-                  step::show(ctl::lblSerialNo),
-                  step::enable(ctl::lblSerialNo),
-                  step::enable(ctl::lblCode),
-                  step::show(ctl::lblRPage),
-                  step::hide(ctl::lblPWD),
-                  step::hide(ctl::lblPageData),
-                  step::text(ctl::txtResp, " 03  15  563412   Unlocked"),
-                  step::clock()});
+        << p03 << p03 << tagAnswer("FF0015123456", "0C") << page03Shown(false);
     const Panel s03 = readPanel("03", "A5", true);
     QTest::newRow("03 select keeps the password box open")
-        << s03 << s03 << tagAnswer("A50015123456", "0C")
-        << lines({step::cue(Cue::Sound1),
-                  step::colour(ctl::cmbComms, colours::Green),
-                  step::text(ctl::txtCode, "15"),
-                  step::text(ctl::txtSerialNo, "563412"),
-                  step::colour(ctl::txtCode, colours::White),
-                  step::enable(ctl::txtCode),
-                  step::colour(ctl::txtSerialNo, colours::White),
-                  step::enable(ctl::txtSerialNo),
-                  step::colour(ctl::txtPWD, colours::White),
-                  step::enable(ctl::txtPWD),
-                  step::show(ctl::lblManCode),
-                  step::enable(ctl::lblManCode),
-                  step::show(ctl::lblID),
-                  step::enable(ctl::lblID),
-                  step::show(ctl::lblSerialNo),
-                  step::enable(ctl::lblSerialNo),
-                  step::enable(ctl::lblCode),
-                  step::show(ctl::lblRPage),
-                  step::hide(ctl::lblPWD),
-                  step::hide(ctl::lblPageData),
-                  step::text(ctl::txtResp, " 03  15  563412   Unlocked"),
-                  step::clock()});
+        << s03 << s03 << tagAnswer("A50015123456", "0C") << page03Shown(true);
 
     const Panel p8 = readPanel("8", "FF", false);
     QTest::newRow("8 typed shows as 8 in the any-other row")
@@ -333,22 +287,18 @@ void ReadPageTest::shouldShowTheOutcomeOfTheReply_data()
         << otherPageShown("8", "   Unlocked");
 
     QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
-                                     << lines({step::text(ctl::txtResp, " > No Tag Found"),
-                                               step::colour(ctl::cmbComms, colours::Yellow), step::cue(Cue::Sound4)});
+                                     << Seen{{step::text(ctl::txtResp, " > No Tag Found"),
+                                              step::colour(ctl::cmbComms, colours::Yellow), step::cue(Cue::Sound4)}};
     QTest::newRow("no tag") << p08 << p08 << answered("01010302")
-                            << lines({step::text(ctl::txtResp, " > No Tag Found"),
-                                      step::colour(ctl::cmbComms, colours::Green), step::cue(Cue::Sound4),
-                                      step::hide(ctl::lblPWD), step::hide(ctl::lblPageData),
-                                      step::hide(ctl::lblManCode), step::hide(ctl::lblID)});
+                            << Seen{Steps{step::text(ctl::txtResp, " > No Tag Found"),
+                                          step::colour(ctl::cmbComms, colours::Green), step::cue(Cue::Sound4)} +
+                                    hidden({ctl::lblPWD, ctl::lblPageData, ctl::lblManCode, ctl::lblID})};
     QTest::newRow("bad crc") << p08 << p08 << badCrcAnswer(c08, "20") << NoTagFound;
     QTest::newRow("three bytes") << p08 << p08 << answered(framed("01")) << NoTagFound;
     QTest::newRow("cut short behind a good crc") << p08 << p08 << answered(framed("0B7E810C5B4F")) << NoTagFound;
     QTest::newRow("empty reply text") << p08 << p08 << answered("") << NoTagFound;
     QTest::newRow("odd reply text") << p08 << p08 << answered("0101030") << NoTagFound;
-    QTest::newRow("no reply") << p08 << p08 << Exchange{}
-                              << lines({step::colour(ctl::cmbComms, colours::Red),
-                                        step::text(ctl::txtResp, " Timeout - No response"), step::cue(Cue::Sound3),
-                                        step::message(Icon::Critical, " Timeout - No response"), step::clock()});
+    QTest::newRow("no reply") << p08 << p08 << Exchange{} << timeoutShown();
 }
 
 void ReadPageTest::shouldShowTheOutcomeOfTheReply()
@@ -356,11 +306,11 @@ void ReadPageTest::shouldShowTheOutcomeOfTheReply()
     QFETCH(Panel, asked);
     QFETCH(Panel, now);
     QFETCH(Exchange, exchange);
-    QFETCH(QStringList, steps);
+    QFETCH(Seen, shown);
 
     const auto plan = tavo::transponder::planReadPage(asked);
     QVERIFY(plan.request);
-    QCOMPARE(lines(tavo::transponder::decodeReadPage(plan, now, exchange)), steps);
+    VERIFY_SHOWN(tavo::transponder::decodeReadPage(plan, now, exchange), shown);
 }
 
 QTEST_APPLESS_MAIN(ReadPageTest)

@@ -1,11 +1,13 @@
 #include "link/hextext.h"
 #include "shell/core/controls.h"
+#include "tests/transponder/shownwindow.h"
 #include "tests/transponder/tagreplies.h"
 #include "transponder/writepage.h"
 
 #include <QTest>
 
 using namespace tagreplies;
+using namespace shownwindow;
 using tavo::Cue;
 using tavo::Icon;
 using tavo::Steps;
@@ -31,19 +33,16 @@ Panel writePanel(const QString &page, const QString &pwd, bool select, const QSt
     return p;
 }
 
-QStringList refusal(Icon icon, const QString &message) { return lines({step::message(icon, message)}); }
-
 const QString Data = QStringLiteral("8967452301");  // reply bytes 6 to 10
 const QString Shown = QStringLiteral("0123456789"); // as the window shows them
 
-QStringList pageShown(const QString &line, bool headings)
+// The headings change for a page the window knows; one typed as 8 leaves them as they were.
+Seen pageShown(const QString &line, bool headings)
 {
-    Steps s{step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green)};
+    Steps s = answerShown(line);
     if (headings)
-        s << step::hide(ctl::lblPWD) << step::show(ctl::lblPageData) << step::hide(ctl::lblManCode)
-          << step::hide(ctl::lblID);
-    s << step::text(ctl::txtResp, line) << step::clock();
-    return lines(s);
+        s << visible({ctl::lblPageData}) << hidden({ctl::lblPWD, ctl::lblManCode, ctl::lblID});
+    return {s};
 }
 } // namespace
 
@@ -63,9 +62,9 @@ void WritePageTest::shouldPlanTheRequestOrRefuseIt_data()
     QTest::addColumn<Panel>("panel");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("frame");
-    QTest::addColumn<QStringList>("refusal");
+    QTest::addColumn<Seen>("shown");
 
-    const QStringList none;
+    const Seen none = planShown();
     QTest::newRow("01 no password") << writePanel("01", "FF", false, "3C") << "Write Page 01 Command"
                                     << "0111E801320FAA004A01E001080204053CEEC0DC" << none;
     QTest::newRow("01 no password, select not consulted")
@@ -95,8 +94,7 @@ void WritePageTest::shouldPlanTheRequestOrRefuseIt_data()
         << writePanel("12", "A5", false, "0123456789") << "Write Page 12 Command"
         << "011DE801321EAA004A01E0010802103100000000000000008967452301BFE623" << none;
 
-    const QStringList pwd01 =
-        refusal(Icon::Information, "2-Character 'PWD' value required\r\n      (Please read Page 1)");
+    const Seen pwd01 = refusedWith(Icon::Information, "2-Character 'PWD' value required\r\n      (Please read Page 1)");
     QTest::newRow("01 password unknown") << writePanel("01", " ", false, "3C") << ""
                                          << "" << pwd01;
     QTest::newRow("01 password empty") << writePanel("01", "", true, "3C") << ""
@@ -108,8 +106,7 @@ void WritePageTest::shouldPlanTheRequestOrRefuseIt_data()
     QTest::newRow("01 password lower case") << writePanel("01", "a5", false, "3C") << ""
                                             << "" << pwd01;
 
-    const QStringList pwd =
-        refusal(Icon::Information, "2-character 'PWD' value required\r\n      (Please read Page 1)");
+    const Seen pwd = refusedWith(Icon::Information, "2-character 'PWD' value required\r\n      (Please read Page 1)");
     QTest::newRow("02 select, password unknown") << writePanel("02", " ", true, "3C") << ""
                                                  << "" << pwd;
     QTest::newRow("02 select, password empty") << writePanel("02", "", true, "3C") << ""
@@ -119,8 +116,8 @@ void WritePageTest::shouldPlanTheRequestOrRefuseIt_data()
     QTest::newRow("10 select, password behind the space") << writePanel("10", " 5", true, "0123456789") << ""
                                                           << "" << pwd;
 
-    const QStringList mismatch =
-        refusal(Icon::Information, "Select is used when 'PWD' <> FF\r\nTo get the PWD, read Page 1");
+    const Seen mismatch =
+        refusedWith(Icon::Information, "Select is used when 'PWD' <> FF\r\nTo get the PWD, read Page 1");
     QTest::newRow("02 select with FF") << writePanel("02", "FF", true, "3C") << ""
                                        << "" << mismatch;
     QTest::newRow("02 password without select") << writePanel("02", "A5", false, "3C") << ""
@@ -131,16 +128,16 @@ void WritePageTest::shouldPlanTheRequestOrRefuseIt_data()
                                                       << "" << mismatch;
 
     QTest::newRow("01 data one digit") << writePanel("01", " ", false, "3") << ""
-                                       << "" << refusal(Icon::Critical, "'Data' value required!");
+                                       << "" << refusedWith(Icon::Critical, "'Data' value required!");
     QTest::newRow("02 data empty") << writePanel("02", "FF", true, "") << ""
-                                   << "" << refusal(Icon::Critical, "2-character 'Data' value required!");
+                                   << "" << refusedWith(Icon::Critical, "2-character 'Data' value required!");
     QTest::newRow("08 nine digits before the password checks")
         << writePanel("08", "FF", true, "012345678") << ""
-        << "" << refusal(Icon::Critical, "10-character 'Data' value required!");
+        << "" << refusedWith(Icon::Critical, "10-character 'Data' value required!");
     QTest::newRow("12 data empty") << writePanel("12", "FF", false, "") << ""
-                                   << "" << refusal(Icon::Critical, "10-character 'Data' value required!");
+                                   << "" << refusedWith(Icon::Critical, "10-character 'Data' value required!");
 
-    const QStringList notWritable = refusal(Icon::Critical, "Only pages 01, 02 and 08 to 12 can be written");
+    const Seen notWritable = refusedWith(Icon::Critical, "Only pages 01, 02 and 08 to 12 can be written");
     QTest::newRow("03 typed") << writePanel("03", "FF", false, "0123456789") << ""
                               << "" << notWritable;
     QTest::newRow("05 typed") << writePanel("05", "FF", false, "0123456789") << ""
@@ -156,12 +153,11 @@ void WritePageTest::shouldPlanTheRequestOrRefuseIt()
     QFETCH(Panel, panel);
     QFETCH(QString, title);
     QFETCH(QString, frame);
-    QFETCH(QStringList, refusal);
+    QFETCH(Seen, shown);
 
     const auto plan = tavo::transponder::planWritePage(panel);
-    QCOMPARE(lines(plan.before), lines({step::hide(ctl::lblPassWord)}));
-    QCOMPARE(lines(plan.refusal), refusal);
-    QCOMPARE(plan.request.has_value(), refusal.isEmpty());
+    VERIFY_SHOWN(plan.before + plan.refusal, shown);
+    QCOMPARE(plan.request.has_value(), shown.boxes.isEmpty());
     if (plan.request) {
         QCOMPARE(plan.request->title, title);
         QCOMPARE(plan.request->frame, frame);
@@ -193,7 +189,7 @@ void WritePageTest::shouldShowTheOutcomeOfTheReply_data()
     QTest::addColumn<Panel>("asked");
     QTest::addColumn<Panel>("now");
     QTest::addColumn<Exchange>("exchange");
-    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<Seen>("shown");
 
     const Panel p08 = writePanel("08", "FF", false, Shown);
     const QString c08 = QStringLiteral("00") + Data;
@@ -220,9 +216,8 @@ void WritePageTest::shouldShowTheOutcomeOfTheReply_data()
     const Panel p01 = writePanel("01", "FF", false, "3C");
     QTest::newRow("01 takes the new password")
         << p01 << p01 << tagAnswer("3C0000000000", "05")
-        << lines({step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green), step::show(ctl::lblPWD),
-                  step::text(ctl::txtPWD, "3C"), step::show(ctl::lblPageData), step::hide(ctl::lblManCode),
-                  step::hide(ctl::lblID), step::text(ctl::txtResp, " 01  3C Programmed OK"), step::clock()});
+        << Seen{answerShown(" 01  3C Programmed OK") + Steps{step::text(ctl::txtPWD, "3C")} +
+                visible({ctl::lblPWD, ctl::lblPageData}) + hidden({ctl::lblManCode, ctl::lblID})};
     const Panel p02 = writePanel("02", "FF", false, "3C");
     QTest::newRow("02 data byte") << p02 << p02 << tagAnswer("FF3C00000000", "0A")
                                   << pageShown(" 02  3C  Locked page", true);
@@ -232,21 +227,17 @@ void WritePageTest::shouldShowTheOutcomeOfTheReply_data()
         << p8 << p8 << tagAnswer(c08, "21") << pageShown(" 8 0123456789 Programmed OK", false);
 
     QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
-                                     << lines({step::text(ctl::txtResp, " > No Tag Found (LRC)"),
-                                               step::colour(ctl::cmbComms, colours::Yellow), step::cue(Cue::Sound4)});
+                                     << Seen{{step::text(ctl::txtResp, " > No Tag Found (LRC)"),
+                                              step::colour(ctl::cmbComms, colours::Yellow), step::cue(Cue::Sound4)}};
     QTest::newRow("no tag") << p08 << p08 << answered("01010302")
-                            << lines({step::text(ctl::txtResp, " No Tag Found"), step::hide(ctl::lblPWD),
-                                      step::hide(ctl::lblPageData), step::hide(ctl::lblManCode),
-                                      step::hide(ctl::lblID)});
-    const QStringList badCrc = lines({step::text(ctl::txtResp, " > No Tag Found (CRC)"), step::cue(Cue::Sound4)});
+                            << Seen{Steps{step::text(ctl::txtResp, " No Tag Found")} +
+                                    hidden({ctl::lblPWD, ctl::lblPageData, ctl::lblManCode, ctl::lblID})};
+    const Seen badCrc{{step::text(ctl::txtResp, " > No Tag Found (CRC)"), step::cue(Cue::Sound4)}};
     QTest::newRow("bad crc") << p08 << p08 << badCrcAnswer(c08, "21") << badCrc;
     QTest::newRow("three bytes") << p08 << p08 << answered(framed("01")) << badCrc;
     QTest::newRow("cut short behind a good crc") << p08 << p08 << answered(framed("0B7E810C5B4F")) << badCrc;
     QTest::newRow("empty reply text") << p08 << p08 << answered("") << badCrc;
-    QTest::newRow("no reply") << p08 << p08 << Exchange{}
-                              << lines({step::colour(ctl::cmbComms, colours::Red),
-                                        step::text(ctl::txtResp, " Timeout - No response"), step::cue(Cue::Sound3),
-                                        step::message(Icon::Critical, " Timeout - No response"), step::clock()});
+    QTest::newRow("no reply") << p08 << p08 << Exchange{} << timeoutShown();
 }
 
 void WritePageTest::shouldShowTheOutcomeOfTheReply()
@@ -254,11 +245,11 @@ void WritePageTest::shouldShowTheOutcomeOfTheReply()
     QFETCH(Panel, asked);
     QFETCH(Panel, now);
     QFETCH(Exchange, exchange);
-    QFETCH(QStringList, steps);
+    QFETCH(Seen, shown);
 
     const auto plan = tavo::transponder::planWritePage(asked);
     QVERIFY(plan.request);
-    QCOMPARE(lines(tavo::transponder::decodeWritePage(plan, now, exchange)), steps);
+    VERIFY_SHOWN(tavo::transponder::decodeWritePage(plan, now, exchange), shown);
 }
 
 QTEST_APPLESS_MAIN(WritePageTest)

@@ -1,0 +1,170 @@
+#pragma once
+
+#include "shell/core/controls.h"
+#include "shell/core/displaystate.h"
+
+#include <QMap>
+#include <QStringList>
+#include <QTest>
+
+// Outcomes judged by what the operator would see: the steps go to a window
+// nothing has touched yet, and what it then shows is compared with what is
+// expected, property by property. The order of the steps counts only where a
+// message box stands between them, since the box holds the window still
+// until it is closed.
+namespace shownwindow {
+
+struct Seen {
+    // The window once the steps are through: the properties they leave set,
+    // in any order (every other property stays untouched), the cues played,
+    // in the order heard, and step::clock() when the clock is on.
+    tavo::Steps after;
+    // The message boxes, in the order they open.
+    tavo::Steps boxes;
+    // Where it matters: what stood when each of the first boxes opened, in
+    // the same form as `after`.
+    QList<tavo::Steps> behind;
+};
+
+// A moment of the window in words: "control.property" -> value, the cues so
+// far, and whether the clock is on.
+struct Picture {
+    QMap<QString, QString> values;
+    QStringList cues;
+    bool clock = false;
+};
+
+// "control.property" and the value, from the step's readable form.
+inline QString propertyOf(const tavo::SetProperty &set)
+{
+    return tavo::describe(set).section(QStringLiteral(" = "), 0, 0);
+}
+inline QString valueOf(const tavo::SetProperty &set) { return tavo::describe(set).section(QStringLiteral(" = "), 1); }
+
+inline Picture pictureOf(const tavo::DisplayState &window)
+{
+    Picture p;
+    for (const tavo::SetProperty &set : window.properties())
+        p.values.insert(propertyOf(set), valueOf(set));
+    for (tavo::Cue cue : window.cues())
+        p.cues << tavo::describe(tavo::step::cue(cue));
+    p.clock = window.clockStarted();
+    return p;
+}
+
+inline Picture pictureOf(const tavo::Steps &steps)
+{
+    tavo::DisplayState window;
+    window.apply(steps);
+    return pictureOf(window);
+}
+
+inline QStringList differences(const QString &when, const Picture &shown, const Picture &expected)
+{
+    const QString untouched = QStringLiteral("untouched");
+    QStringList out;
+    QStringList keys = shown.values.keys() + expected.values.keys();
+    keys.removeDuplicates();
+    keys.sort();
+    for (const QString &key : keys) {
+        const QString is = shown.values.value(key, untouched);
+        const QString was = expected.values.value(key, untouched);
+        if (is != was)
+            out << QStringLiteral("%1%2 is %3, expected %4").arg(when, key, is, was);
+    }
+    const QString none = QStringLiteral("none");
+    if (shown.cues != expected.cues)
+        out << QStringLiteral("%1cues played: %2, expected %3")
+                   .arg(when, shown.cues.isEmpty() ? none : shown.cues.join(QStringLiteral(", ")),
+                        expected.cues.isEmpty() ? none : expected.cues.join(QStringLiteral(", ")));
+    const auto onOff = [](bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); };
+    if (shown.clock != expected.clock)
+        out << QStringLiteral("%1clock is %2, expected %3").arg(when, onOff(shown.clock), onOff(expected.clock));
+    return out;
+}
+
+// What the steps show against what is expected, one line per difference;
+// empty when they agree.
+inline QStringList differences(const tavo::Steps &steps, const Seen &expected)
+{
+    tavo::DisplayState window;
+    QList<Picture> behind;
+    window.setMessageShown([&](tavo::Icon, const QString &) { behind << pictureOf(window); });
+    window.apply(steps);
+
+    QStringList out;
+    QStringList given;
+    for (const tavo::Step &s : expected.after) {
+        const auto *set = std::get_if<tavo::SetProperty>(&s);
+        if (set && given.contains(propertyOf(*set)))
+            out << QStringLiteral("the expectation gives %1 twice").arg(propertyOf(*set));
+        if (set)
+            given << propertyOf(*set);
+    }
+    out << differences(QString(), pictureOf(window), pictureOf(expected.after));
+    QStringList boxes;
+    for (const tavo::ShowMessage &box : window.messages())
+        boxes << tavo::describe(box);
+    QStringList expectedBoxes;
+    for (const tavo::Step &box : expected.boxes)
+        expectedBoxes << tavo::describe(box);
+    if (boxes != expectedBoxes)
+        out << QStringLiteral("message boxes: [%1], expected [%2]")
+                   .arg(boxes.join(QStringLiteral(", ")), expectedBoxes.join(QStringLiteral(", ")));
+    for (qsizetype i = 0; i < expected.behind.size() && i < behind.size(); ++i)
+        out << differences(QStringLiteral("when box %1 opened: ").arg(i + 1), behind.at(i),
+                           pictureOf(expected.behind.at(i)));
+    return out;
+}
+
+inline tavo::Steps each(tavo::Step (*make)(const QString &), const QStringList &controls)
+{
+    tavo::Steps out;
+    for (const QString &control : controls)
+        out << make(control);
+    return out;
+}
+inline tavo::Steps visible(const QStringList &controls) { return each(tavo::step::show, controls); }
+inline tavo::Steps hidden(const QStringList &controls) { return each(tavo::step::hide, controls); }
+inline tavo::Steps enabled(const QStringList &controls) { return each(tavo::step::enable, controls); }
+
+// A tag's answer decoded: the Sound1 cue, the link green, the response line,
+// and the clock on.
+inline tavo::Steps answerShown(const QString &line)
+{
+    using namespace tavo;
+    return {step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtResp, line),
+            step::clock()};
+}
+
+// What a plan shows before anything is sent: the continuous read's PWD
+// heading hidden, refused or not, and a refusal's box.
+inline Seen planShown() { return {{tavo::step::hide(tavo::ctl::lblPassWord)}}; }
+inline Seen refusedWith(tavo::Icon icon, const QString &message)
+{
+    Seen seen = planShown();
+    seen.boxes = {tavo::step::message(icon, message)};
+    return seen;
+}
+
+// The one reaction to a missing reply: the box opens over the red link and
+// the timeout line with Sound3 already sounding, and the clock comes on only
+// once it is closed.
+inline Seen timeoutShown()
+{
+    using namespace tavo;
+    const QString timeout = QStringLiteral(" Timeout - No response");
+    const Steps behind{step::colour(ctl::cmbComms, colours::Red), step::text(ctl::txtResp, timeout),
+                       step::cue(Cue::Sound3)};
+    return {behind + Steps{step::clock()}, {step::message(Icon::Critical, timeout)}, {behind}};
+}
+
+} // namespace shownwindow
+
+Q_DECLARE_METATYPE(shownwindow::Seen)
+
+#define VERIFY_SHOWN(steps, expected)                                                                                  \
+    do {                                                                                                               \
+        const QStringList differences_ = shownwindow::differences((steps), (expected));                                \
+        QVERIFY2(differences_.isEmpty(), qPrintable(differences_.join(QLatin1Char('\n'))));                            \
+    } while (false)
