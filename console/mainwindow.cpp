@@ -1,5 +1,6 @@
 #include "console/mainwindow.h"
 
+#include "console/centreonscreen.h"
 #include "console/consoletexts.h"
 #include "console/events.h"
 #include "console/inputfilter.h"
@@ -14,7 +15,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -142,8 +142,7 @@ void MainWindow::setUpControls()
     // No close, minimise or maximise button: Exit is the way out.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(sizes::WindowWidth, sizes::WindowHeight);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this, QGuiApplication::primaryScreen());
 
     // uic drops a text made of spaces only.
     m_ui->txtPWD->setText(password::Unknown);

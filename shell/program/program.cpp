@@ -17,8 +17,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 
 namespace tavo {
@@ -58,8 +56,6 @@ void Program::StartUp()
                     ReadIniValue(m_iniPath, ini::Sound, ini::Sound3, ini::Missing),
                     ReadIniValue(m_iniPath, ini::Sound, ini::Sound4, ini::Missing));
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        m_window->move(screen->availableGeometry().center() - m_window->rect().center());
     m_window->show();
     apply(step::text(ctl::lblReader, link::texts::ReaderName));
     m_connection->discover();
