@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringView>
 
-// What the console sets from code: texts, colours, fonts, sizes and timings.
+// What the console sets from code: texts, colours, fonts and sizes.
 // The window's initial captions live in mainwindow.ui.
 namespace tavo::console {
 
@@ -41,11 +41,6 @@ namespace sizes {
 inline constexpr int WindowWidth = 597;
 inline constexpr int WindowHeight = 418;
 } // namespace sizes
-
-namespace timing {
-inline constexpr int ClockMs = 1000;
-inline constexpr int ContinuousReadMs = 200;
-} // namespace timing
 
 // Typing limits of the hex fields: how many characters, and the highest
 // letter after the digits.

@@ -2,6 +2,7 @@
 
 #include "console/centreonscreen.h"
 #include "console/consoletexts.h"
+#include "console/consoletimings.h"
 #include "console/events.h"
 #include "console/inputfilter.h"
 #include "console/messages.h"

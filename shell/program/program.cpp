@@ -9,6 +9,7 @@
 #include "shell/program/aboutbox.h"
 #include "shell/program/porttips.h"
 #include "shell/program/programtexts.h"
+#include "shell/program/programtimings.h"
 #include "transponder/continuousread.h"
 #include "transponder/runner.h"
 
