@@ -16,8 +16,6 @@ inline const QString MessageTitle = QStringLiteral("TAVO");
 // The page a freshly chosen command starts on.
 inline const QString FirstPage = QStringLiteral("02");
 inline const QString Fusion = QStringLiteral("Fusion");
-// The About box's picture; the logo band's is named in mainwindow.ui.
-inline const QString EmblemImage = QStringLiteral(":/images/emblem.png");
 } // namespace texts
 
 // The password box's text, read as the panel's rules read it.
