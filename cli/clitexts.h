@@ -25,7 +25,6 @@ inline const QString NoReply = QStringLiteral("no-reply");
 inline const QString NoTag = QStringLiteral("no-tag");
 inline const QString BadBlockCheck = QStringLiteral("bad-block-check");
 inline const QString BadTagCrc = QStringLiteral("bad-tag-crc");
-inline const QString PortError = QStringLiteral("port-error");
 } // namespace outcome
 
 namespace texts {
@@ -37,7 +36,6 @@ inline const QString NoSuchDevice = QStringLiteral("no such device, or no hardwa
 inline const QString LockConfirm = QStringLiteral("Locking page %1 cannot be undone. Lock it? [y/N] ");
 inline const QString LockNeedsYes =
     QStringLiteral("locking cannot be undone: confirm with --yes when standard input is not a terminal");
-inline const QString LockNotConfirmed = QStringLiteral("not locked");
 } // namespace texts
 
 // Command names, as typed and as reported in JSON.

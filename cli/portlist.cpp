@@ -1,6 +1,5 @@
 #include "cli/portlist.h"
 
-#include "link/linktexts.h"
 #include "link/portnames.h"
 
 #include <QDir>
@@ -31,7 +30,7 @@ QMap<QString, QString> byIdNames()
 QMap<QString, int> portNumbers(const QString &iniPath, QMap<QString, QString> *mapped)
 {
     QMap<QString, int> numbers;
-    for (int n = link::timing::FirstSearchPort; n <= link::timing::LastSearchPort; ++n) {
+    for (int n = link::FirstSearchPort; n <= link::LastSearchPort; ++n) {
         const QString device = link::deviceForPort(n, iniPath);
         const QString key = canonical(device);
         if (!numbers.contains(key)) {

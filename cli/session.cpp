@@ -77,9 +77,8 @@ int Session::open(const LineChoice &choice, QString *error)
     if (m_port.isOpen())
         return m_lastQuery == 1 ? exitcode::BadReply : exitcode::NoReply;
     if (error)
-        *error = QStringLiteral("no reader found on ports %1 to %2")
-                     .arg(link::timing::FirstSearchPort)
-                     .arg(link::timing::LastSearchPort);
+        *error =
+            QStringLiteral("no reader found on ports %1 to %2").arg(link::FirstSearchPort).arg(link::LastSearchPort);
     return exitcode::NoReply;
 }
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringView>
 
-// What the console sets from code: texts, colours, fonts, sizes and timings.
+// What the console sets from code: texts, colours, fonts and sizes.
 // The window's initial captions live in mainwindow.ui.
 namespace tavo::console {
 
@@ -16,8 +16,6 @@ inline const QString MessageTitle = QStringLiteral("TAVO");
 // The page a freshly chosen command starts on.
 inline const QString FirstPage = QStringLiteral("02");
 inline const QString Fusion = QStringLiteral("Fusion");
-// The About box's picture; the logo band's is named in mainwindow.ui.
-inline const QString EmblemImage = QStringLiteral(":/images/emblem.png");
 } // namespace texts
 
 // The password box's text, read as the panel's rules read it.
@@ -41,11 +39,6 @@ namespace sizes {
 inline constexpr int WindowWidth = 597;
 inline constexpr int WindowHeight = 418;
 } // namespace sizes
-
-namespace timing {
-inline constexpr int ClockMs = 1000;
-inline constexpr int ContinuousReadMs = 200;
-} // namespace timing
 
 // Typing limits of the hex fields: how many characters, and the highest
 // letter after the digits.

@@ -13,6 +13,7 @@ namespace tavo::console {
 
 // What a hex field lets in: at most `length` characters, each a digit or an
 // upper-case letter from "A" up to `highest`.
+// Ours, not a QValidator with maxLength: a full field refuses a key even over a selection.
 struct HexRule {
     int length = 2;
     QChar highest = QLatin1Char('F');
@@ -32,6 +33,7 @@ struct HexRule {
 // middle button) and text from an input method let through what typing the
 // same characters would; drops are refused. Text set by the program and
 // picks from a combo box's list are not filtered.
+// Ours, not a validator: it refuses a paste whole and any edit of a text it finds invalid (the password's start space).
 class InputFilter : public QObject {
     Q_OBJECT
 public:

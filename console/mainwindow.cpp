@@ -1,6 +1,8 @@
 #include "console/mainwindow.h"
 
+#include "console/centreonscreen.h"
 #include "console/consoletexts.h"
+#include "console/consoletimings.h"
 #include "console/events.h"
 #include "console/inputfilter.h"
 #include "console/messages.h"
@@ -14,7 +16,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -142,8 +143,7 @@ void MainWindow::setUpControls()
     // No close, minimise or maximise button: Exit is the way out.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setFixedSize(sizes::WindowWidth, sizes::WindowHeight);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    centreOnScreen(this, QGuiApplication::primaryScreen());
 
     // uic drops a text made of spaces only.
     m_ui->txtPWD->setText(password::Unknown);

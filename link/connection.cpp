@@ -1,6 +1,7 @@
 #include "link/connection.h"
 
 #include "link/linktexts.h"
+#include "link/linktimings.h"
 #include "link/portnames.h"
 #include "link/readerport.h"
 #include "shell/core/controls.h"
@@ -79,7 +80,7 @@ void Connection::discover()
         return;
     }
     Delay(timing::SearchStartDelayMs);
-    for (int i = timing::FirstSearchPort; i <= timing::LastSearchPort && !m_cancelled; ++i) {
+    for (int i = FirstSearchPort; i <= LastSearchPort && !m_cancelled; ++i) {
         m_display.apply(step::text(ctl::cmbComms, QString::number(i)));
         if (OpenCommPort() == 0 && QueryReaderVersion() == 0)
             return;
@@ -87,7 +88,7 @@ void Connection::discover()
     }
     if (m_cancelled)
         return;
-    m_display.apply({step::text(ctl::cmbComms, QString::number(timing::FirstSearchPort)),
+    m_display.apply({step::text(ctl::cmbComms, QString::number(FirstSearchPort)),
                      step::message(Icon::Critical, texts::NoConnection)});
     Delay(timing::SearchEndDelayMs);
 }

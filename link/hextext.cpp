@@ -1,63 +1,46 @@
 #include "link/hextext.h"
 
+#include <algorithm>
+
 namespace tavo::link {
 
 namespace {
-int digitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return 0;
-}
-
-const char Digits[] = "0123456789ABCDEF";
-
-QString byteText(quint8 b) { return QString(QLatin1Char(Digits[b >> 4])) + QLatin1Char(Digits[b & 0xF]); }
+bool isHexDigit(char16_t u) { return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F'); }
 } // namespace
 
+// Qt has no test for whole bytes of upper-case digits only (fromHex takes
+// anything), so this one is ours.
 bool isHexText(const QString &hex)
 {
-    if (hex.isEmpty() || hex.size() % 2 != 0)
-        return false;
-    for (QChar c : hex) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F')))
-            return false;
-    }
-    return true;
+    return !hex.isEmpty() && hex.size() % 2 == 0 &&
+           std::all_of(hex.begin(), hex.end(), [](QChar c) { return isHexDigit(c.unicode()); });
 }
 
 QByteArray HexToBytes(const QString &hex)
 {
-    QByteArray out;
-    out.reserve(hex.size() / 2);
-    for (qsizetype i = 0; i + 1 < hex.size(); i += 2)
-        out.append(char(digitValue(hex[i]) * 16 + digitValue(hex[i + 1])));
-    return out;
+    // fromHex skips other characters, reads lower case and pairs an odd digit
+    // from the end; guard the text so every other character counts as 0 and the
+    // trailing half byte drops, as callers expect.
+    QByteArray digits = hex.left(hex.size() - hex.size() % 2).toLatin1();
+    for (char &c : digits)
+        c = isHexDigit(uchar(c)) ? c : '0';
+    return QByteArray::fromHex(digits);
 }
 
-QString BytesToHex(const QByteArray &bytes)
-{
-    QString out;
-    out.reserve(bytes.size() * 2);
-    for (char b : bytes)
-        out += byteText(quint8(b));
-    return out;
-}
+QString BytesToHex(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex().toUpper()); }
 
 QString BlockCheck(const QString &hex)
 {
-    quint8 acc = 0;
+    char acc = 0;
     for (char b : HexToBytes(hex))
-        acc ^= quint8(b);
-    return byteText(acc);
+        acc ^= b;
+    return BytesToHex(QByteArray(1, acc));
 }
 
 QString BuildFrame(const QString &payload) { return QStringLiteral("01") + payload + BlockCheck(payload); }
 
+// QString::mid counts from 0 and reads a negative count as "to the end", so
+// the 1-based field numbers keep their own guard.
 QString midText(const QString &text, qsizetype start, qsizetype count)
 {
     if (start < 1 || count <= 0 || start > text.size())

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// What the reader link shows the operator, and how long it waits.
+// What the reader link shows the operator, and the frames it knows by heart.
 namespace tavo::link {
 
 namespace texts {
@@ -28,16 +28,5 @@ namespace frames {
 inline const QString VersionPayload = QStringLiteral("0103");
 inline const QString NoTag = QStringLiteral("01010302"); // the reader's report that no tag answered
 } // namespace frames
-
-namespace timing {
-inline constexpr int ExchangeWaitMs = 500;
-inline constexpr int SearchStartDelayMs = 400;
-inline constexpr int SearchStepDelayMs = 10;
-inline constexpr int SearchEndDelayMs = 200;
-inline constexpr int PickDelayMs = 100;
-inline constexpr int ClockIntervalMs = 1000;
-inline constexpr int FirstSearchPort = 1;
-inline constexpr int LastSearchPort = 50;
-} // namespace timing
 
 } // namespace tavo::link

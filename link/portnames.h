@@ -4,6 +4,10 @@
 
 namespace tavo::link {
 
+// The port numbers the reader search tries, in this order.
+inline constexpr int FirstSearchPort = 1;
+inline constexpr int LastSearchPort = 50;
+
 // The port number at the start of the selector's text: leading blanks
 // skipped, rounded to the nearest whole number (halves to even); a text
 // that does not start with a number gives 0.

@@ -2,6 +2,7 @@
 
 #include "link/hextext.h"
 #include "link/linktexts.h"
+#include "link/linktimings.h"
 #include "shell/core/controls.h"
 
 namespace tavo::link {

@@ -1,5 +1,6 @@
 #include "shell/program/aboutbox.h"
 
+#include "console/centreonscreen.h"
 #include "console/widgetcolours.h"
 #include "shell/core/display.h"
 #include "shell/program/programtexts.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QScreen>
 
 namespace tavo {
 
@@ -51,8 +51,7 @@ AboutBox *AboutBox::showFor(QWidget *owner, const AppFolders &folders)
     static QPointer<AboutBox> box;
     if (!box) {
         box = new AboutBox(folders, owner);
-        if (const QScreen *screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
-            box->move(screen->availableGeometry().center() - box->rect().center());
+        console::centreOnScreen(box, owner ? owner->screen() : QGuiApplication::primaryScreen());
     }
     box->show();
     box->raise();

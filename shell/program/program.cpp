@@ -9,6 +9,7 @@
 #include "shell/program/aboutbox.h"
 #include "shell/program/porttips.h"
 #include "shell/program/programtexts.h"
+#include "shell/program/programtimings.h"
 #include "transponder/continuousread.h"
 #include "transponder/runner.h"
 
@@ -17,8 +18,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 
 namespace tavo {
@@ -58,8 +57,6 @@ void Program::StartUp()
                     ReadIniValue(m_iniPath, ini::Sound, ini::Sound3, ini::Missing),
                     ReadIniValue(m_iniPath, ini::Sound, ini::Sound4, ini::Missing));
 
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        m_window->move(screen->availableGeometry().center() - m_window->rect().center());
     m_window->show();
     apply(step::text(ctl::lblReader, link::texts::ReaderName));
     m_connection->discover();

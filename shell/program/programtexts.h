@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// What the program layer shows the operator, and its timings.
+// What the program layer shows the operator.
 namespace tavo::program {
 
 namespace texts {
@@ -17,10 +17,5 @@ inline const QString VersionPrefix = QStringLiteral("Version ");
 inline const QString SettingsFileCaption = QStringLiteral("Settings: ");
 inline const QString LogFileCaption = QStringLiteral("Log file: ");
 } // namespace texts
-
-namespace timing {
-// Long enough for the exit cue to be heard before the program ends.
-inline constexpr int ExitCueMs = 400;
-} // namespace timing
 
 } // namespace tavo::program

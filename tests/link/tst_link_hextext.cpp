@@ -27,6 +27,12 @@ private slots:
                                                      << "09";
         QTest::newRow("all bits") << "FF00"
                                   << "FF";
+        QTest::newRow("odd length drops the last digit") << "0103F"
+                                                         << "02";
+        QTest::newRow("lower case counts as zero") << "1a"
+                                                   << "10";
+        QTest::newRow("a space counts as zero") << "12 4"
+                                                << "16";
     }
     void shouldComputeTheBlockCheck()
     {
