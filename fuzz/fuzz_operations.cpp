@@ -6,7 +6,7 @@
 #include "link/exchange.h"
 #include "link/hextext.h"
 #include "transponder/addressing.h"
-#include "transponder/contread.h"
+#include "transponder/continuousreadcycle.h"
 #include "transponder/lockpage.h"
 #include "transponder/readpage.h"
 #include "transponder/tagtexts.h"

@@ -3,6 +3,7 @@
 #include "link/hextext.h"
 #include "shell/core/controls.h"
 #include "transponder/addressing.h"
+#include "transponder/planning.h"
 #include "transponder/tagreply.h"
 
 namespace tavo::transponder {
@@ -71,5 +72,7 @@ Steps decodeLockPage(const Plan &plan, const Panel &now, const link::Exchange &e
     steps << step::text(ctl::txtResp, QLatin1Char(' ') + shownPage + status) << step::clock();
     return steps;
 }
+
+void LockPage(const Context &context) { runOperation(context, planLockPage, decodeLockPage); }
 
 } // namespace tavo::transponder

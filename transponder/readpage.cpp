@@ -4,6 +4,7 @@
 #include "link/linktexts.h"
 #include "shell/core/controls.h"
 #include "transponder/addressing.h"
+#include "transponder/planning.h"
 #include "transponder/tagreply.h"
 
 namespace tavo::transponder {
@@ -180,5 +181,7 @@ Steps decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange &e
     steps << step::text(ctl::txtResp, QLatin1Char(' ') + shown.line + status) << step::clock();
     return steps;
 }
+
+void ReadPage(const Context &context) { runOperation(context, planReadPage, decodeReadPage); }
 
 } // namespace tavo::transponder

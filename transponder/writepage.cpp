@@ -3,6 +3,7 @@
 #include "link/hextext.h"
 #include "shell/core/controls.h"
 #include "transponder/addressing.h"
+#include "transponder/planning.h"
 #include "transponder/tagreply.h"
 
 namespace tavo::transponder {
@@ -118,5 +119,7 @@ Steps decodeWritePage(const Plan &plan, const Panel &now, const link::Exchange &
     steps << step::text(ctl::txtResp, line + status) << step::clock();
     return steps;
 }
+
+void WritePage(const Context &context) { runOperation(context, planWritePage, decodeWritePage); }
 
 } // namespace tavo::transponder

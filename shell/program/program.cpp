@@ -10,7 +10,9 @@
 #include "shell/program/porttips.h"
 #include "shell/program/programtexts.h"
 #include "transponder/continuousread.h"
-#include "transponder/runner.h"
+#include "transponder/lockpage.h"
+#include "transponder/readpage.h"
+#include "transponder/writepage.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "transponder/contread.h"
+#include "transponder/continuousreadcycle.h"
 
 #include "link/hextext.h"
 #include "link/linktexts.h"

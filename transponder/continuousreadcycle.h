@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transponder/operation.h"
+#include "transponder/operationplan.h"
 
 namespace tavo::transponder {
 
