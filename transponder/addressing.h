@@ -15,6 +15,13 @@ enum class PageMode : qint16 { Read = 0, Write = 1, Lock = 2, Select = 3 };
 QString PageAddress(QString &page, int mode);
 inline QString PageAddress(QString &page, PageMode mode) { return PageAddress(page, int(mode)); }
 
+// Pages 08 to 10: five data bytes, taken with the short requests and guarded
+// by the tag's password. The page text is compared as it stands ("8" is none).
+bool isDataPage(const QString &page);
+// Pages 11 and 12: five data bytes too, but always taken with the long request
+// (eight zero bytes behind the address) and never with the password.
+bool isLongPage(const QString &page);
+
 // The bytes of the hex text in the opposite order; of an odd-length text the
 // first digit is dropped.
 QString ReverseHexBytes(const QString &hex);

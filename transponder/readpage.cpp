@@ -16,14 +16,12 @@ namespace {
 constexpr int Page11LongBase = 0x2F;
 constexpr int Page12LongBase = 0x33;
 
+// The pages a SELECT read takes with the password.
 bool isShortPage(const QString &page)
 {
-    static const QStringList pages{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"),
-                                   QStringLiteral("08"), QStringLiteral("09"), QStringLiteral("10")};
-    return pages.contains(page);
+    return page == QLatin1String("01") || page == QLatin1String("02") || page == QLatin1String("03") ||
+           isDataPage(page);
 }
-
-bool isLongPage(const QString &page) { return page == QLatin1String("11") || page == QLatin1String("12"); }
 
 QString statusText(int status, int base)
 {
@@ -101,7 +99,7 @@ Shown showDataPage(const QString &page, const QString &reply, bool select)
 {
     const QString data = ReverseHexBytes(replyBytes(reply, 6, 10));
     Shown s{page + QStringLiteral("  ") + data, {}};
-    const bool dataPage = page == QLatin1String("08") || page == QLatin1String("09") || page == QLatin1String("10");
+    const bool dataPage = isDataPage(page);
     if (dataPage || isLongPage(page)) {
         s.steps << step::text(ctl::txtData10, data) << step::colour(ctl::txtData10, colours::White)
                 << step::enable(ctl::txtData10);

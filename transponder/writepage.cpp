@@ -13,13 +13,6 @@ using namespace detail;
 namespace {
 bool isOneBytePage(const QString &page) { return page == QLatin1String("01") || page == QLatin1String("02"); }
 
-bool isFiveBytePage(const QString &page)
-{
-    return page == QLatin1String("08") || page == QLatin1String("09") || page == QLatin1String("10");
-}
-
-bool isLongPage(const QString &page) { return page == QLatin1String("11") || page == QLatin1String("12"); }
-
 QString statusText(int status, int a0)
 {
     if (status == 1)
@@ -61,7 +54,7 @@ Plan planWritePage(const Panel &p)
     const bool oneByte = isOneBytePage(plan.page);
     // A typed page the write has no request for is refused, rather than
     // sending a frame with an empty payload.
-    if (!oneByte && !isFiveBytePage(plan.page) && !isLongPage(plan.page))
+    if (!oneByte && !isDataPage(plan.page) && !isLongPage(plan.page))
         return refused(plan, Icon::Critical, texts::PageNotWritable);
 
     QString data;
@@ -113,7 +106,7 @@ Steps decodeWritePage(const Plan &plan, const Panel &now, const link::Exchange &
         steps << step::hide(ctl::lblPWD) << pageHeadings;
     } else {
         line = QLatin1Char(' ') + shownPage + QLatin1Char(' ') + ReverseHexBytes(replyBytes(ex.reply, 6, 10));
-        if (isFiveBytePage(shownPage) || isLongPage(shownPage))
+        if (isDataPage(shownPage) || isLongPage(shownPage))
             steps << step::hide(ctl::lblPWD) << pageHeadings;
     }
     steps << step::text(ctl::txtResp, line + status) << step::clock();
