@@ -13,6 +13,7 @@
 #include "transponder/readpage.h"
 #include "transponder/tagreply.h"
 #include "transponder/tagtexts.h"
+#include "transponder/tagtimings.h"
 #include "transponder/writepage.h"
 
 #include <QElapsedTimer>
@@ -41,7 +42,7 @@ QString errorCodeOf(const HeadlessDisplay &display)
 Session::Session(const QString &iniPath)
     : m_iniPath(iniPath), m_connection(std::make_unique<link::Connection>(m_display, m_port, m_log, iniPath))
 {
-    m_display.seedText(ctl::txtPWD, transponder::values::NoPassword);
+    m_display.seedText(ctl::txtPWD, ctl::pwd::NoPassword);
 }
 
 Session::~Session() { m_log.switchOff(); }
@@ -116,7 +117,7 @@ Result Session::operation(const QString &command, const PanelValues &values)
     // The console's page lists hold two-digit pages.
     const QString page = detail::padPage(values.page);
     m_display.seedText(*pageBox, page);
-    m_display.seedText(ctl::txtPWD, values.password.isEmpty() ? values::NoPassword : values.password);
+    m_display.seedText(ctl::txtPWD, values.password.isEmpty() ? ctl::pwd::NoPassword : values.password);
     m_display.seedTick(ctl::chkSelect, !values.password.isEmpty());
     // A box cannot hold more than its length: too long a value leaves it
     // empty, and the write then asks for the length the page needs.
@@ -151,7 +152,7 @@ Result judgeCycle(const link::Exchange &ex, const transponder::Cycle &cycle, con
 {
     Result r;
     r.command = command::Watch;
-    r.page = transponder::values::ContReadPage;
+    r.page = transponder::ContReadPage;
     r.reply = ex.reply;
     r.response = display.text(ctl::txtResp);
     switch (ex.outcome) {
@@ -179,7 +180,7 @@ Result judgeCycle(const link::Exchange &ex, const transponder::Cycle &cycle, con
         r.response.clear();
         return r;
     }
-    if (transponder::detail::replyByte(ex.reply, 11) == transponder::values::CycleDataStatus) {
+    if (transponder::detail::replyByte(ex.reply, 11) == transponder::CycleDataStatus) {
         r.outcome = outcome::Ok;
         r.fields = tagFields(cycle.history);
         r.response = cycle.history.section(transponder::texts::LineBreak, 0, 0);

@@ -31,5 +31,7 @@ QString ReverseHexBytes(const QString &hex);
 // A character that is not an upper-case hex digit counts as 0 and a trailing
 // odd digit is left out; a request holding one is never sent anyway.
 QString TagCrc(const QString &hex);
+// TagCrc over bytes followed by their own CRC: the sign of an intact answer.
+inline const QString GoodTagCrc = QStringLiteral("0000");
 
 } // namespace tavo::transponder

@@ -6,6 +6,8 @@
 #include "shell/core/delay.h"
 #include "shell/core/logbook.h"
 #include "transponder/continuousreadcycle.h"
+#include "transponder/tagtexts.h"
+#include "transponder/tagtimings.h"
 
 #include <QCoreApplication>
 #include <QTimer>

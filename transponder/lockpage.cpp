@@ -4,7 +4,9 @@
 #include "shell/core/controls.h"
 #include "transponder/addressing.h"
 #include "transponder/planning.h"
+#include "transponder/requesttemplates.h"
 #include "transponder/tagreply.h"
+#include "transponder/tagtexts.h"
 
 namespace tavo::transponder {
 
@@ -38,12 +40,12 @@ Plan planLockPage(const Panel &p)
     if (isLongPage(plan.page))
         return requested(plan, texts::LockTitle, templates::LockLong + withCrc(plan.address + templates::ZeroBlock));
 
-    if (p.select && p.pwd != values::NoPassword) {
+    if (p.select && p.pwd != ctl::pwd::NoPassword) {
         if (!isPasswordText(p.pwd))
             return refused(plan, Icon::Information, texts::PwdRequired);
         return requested(plan, texts::LockTitle, templates::LockPwd + withCrc(plan.address + p.pwd));
     }
-    if (!p.select && p.pwd == values::NoPassword)
+    if (!p.select && p.pwd == ctl::pwd::NoPassword)
         return requested(plan, texts::LockTitle, templates::LockPlain + withCrc(plan.address));
     return refused(plan, Icon::Information, texts::SelectMismatchLock);
 }

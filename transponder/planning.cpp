@@ -3,6 +3,7 @@
 #include "link/hextext.h"
 #include "transponder/addressing.h"
 #include "transponder/tagtexts.h"
+#include "transponder/tagtimings.h"
 
 namespace tavo::transponder::detail {
 

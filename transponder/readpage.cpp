@@ -5,7 +5,9 @@
 #include "shell/core/controls.h"
 #include "transponder/addressing.h"
 #include "transponder/planning.h"
+#include "transponder/requesttemplates.h"
 #include "transponder/tagreply.h"
+#include "transponder/tagtexts.h"
 
 namespace tavo::transponder {
 
@@ -58,7 +60,7 @@ Shown showPage01(const QString &page, const QString &reply)
 {
     const QString pwd = replyByte(reply, 5);
     Shown s{page + QLatin1Char(' ') + pwd, {step::text(ctl::txtPWD, pwd)}};
-    if (pwd != values::NoPassword)
+    if (pwd != ctl::pwd::NoPassword)
         s.steps << step::enable(ctl::lblADR);
     s.steps << step::disable(ctl::txtPWD) << step::colour(ctl::txtPWD, colours::LightGrey)
             << step::disable(ctl::lblSelect) << step::untick(ctl::chkSelect) << step::enable(ctl::chkSelect)

@@ -33,7 +33,7 @@ QString replyByte(const QString &reply, int n) { return replyBytes(reply, n, n);
 bool tagCrcGood(const QString &reply)
 {
     const QString answer = replyBytes(reply, TagFirstByte, TagCrcLastByte);
-    return !answer.isEmpty() && TagCrc(answer) == values::GoodCrc;
+    return !answer.isEmpty() && TagCrc(answer) == GoodTagCrc;
 }
 
 int statusByte(const QString &reply)

@@ -4,7 +4,9 @@
 #include "shell/core/controls.h"
 #include "transponder/addressing.h"
 #include "transponder/planning.h"
+#include "transponder/requesttemplates.h"
 #include "transponder/tagreply.h"
+#include "transponder/tagtexts.h"
 
 namespace tavo::transponder {
 
@@ -34,12 +36,12 @@ Plan passwordRule(Plan plan, const Panel &p, const QString &fields, bool oneByte
 {
     const QString &withPwd = oneByte ? templates::WriteOnePwd : templates::WriteFivePwd;
     const QString &withoutPwd = oneByte ? templates::WriteOne : templates::WriteFive;
-    if (p.select && p.pwd != values::NoPassword) {
+    if (p.select && p.pwd != ctl::pwd::NoPassword) {
         if (!isPasswordText(p.pwd))
             return refused(plan, Icon::Information, texts::PwdRequired);
         return requested(plan, texts::WriteTitle, withPwd + withCrc(plan.address + p.pwd + fields));
     }
-    if (!p.select && p.pwd == values::NoPassword)
+    if (!p.select && p.pwd == ctl::pwd::NoPassword)
         return requested(plan, texts::WriteTitle, withoutPwd + withCrc(plan.address + fields));
     return refused(plan, Icon::Information, texts::SelectMismatchWrite);
 }
@@ -78,7 +80,7 @@ Plan planWritePage(const Panel &p)
         return passwordRule(plan, p, data, oneByte);
 
     // Page 01 holds the password itself: SELECT is not consulted.
-    if (p.pwd == values::NoPassword)
+    if (p.pwd == ctl::pwd::NoPassword)
         return requested(plan, texts::WriteTitle, templates::WriteOne + withCrc(plan.address + data));
     if (!isPasswordText(p.pwd))
         return refused(plan, Icon::Information, texts::PwdRequiredPage1);
