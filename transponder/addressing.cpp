@@ -49,6 +49,7 @@ QString ReverseHexBytes(const QString &hex)
     return out;
 }
 
+// Own loop: the tag's CRC starts at 0x89EC, qChecksum's two CRC-16s at 0xFFFF or 0x6363 (fixed); std has none.
 QString TagCrc(const QString &hex)
 {
     quint16 reg = CrcStart;
