@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// Page addresses, byte order and the tag's CRC: pure functions over hex text
-// that every tag operation uses to build its request and to check the reply.
+// Page addresses, page groups, byte order and the tag's CRC: pure functions
+// over hex text that every tag operation uses to build its request and to
+// check the reply.
 namespace tavo::transponder {
 
 // The operation coded into the two low bits of a page's address byte.
