@@ -6,12 +6,14 @@
 #include "shell/core/controls.h"
 #include "shell/core/delay.h"
 #include "shell/core/settings.h"
-#include "transponder/contread.h"
+#include "transponder/continuousreadcycle.h"
 #include "transponder/lockpage.h"
+#include "transponder/operationrunner.h"
+#include "transponder/planning.h"
 #include "transponder/readpage.h"
-#include "transponder/runner.h"
 #include "transponder/tagreply.h"
 #include "transponder/tagtexts.h"
+#include "transponder/tagtimings.h"
 #include "transponder/writepage.h"
 
 #include <QElapsedTimer>
@@ -40,7 +42,7 @@ QString errorCodeOf(const HeadlessDisplay &display)
 Session::Session(const QString &iniPath)
     : m_iniPath(iniPath), m_connection(std::make_unique<link::Connection>(m_display, m_port, m_log, iniPath))
 {
-    m_display.seedText(ctl::txtPWD, transponder::values::NoPassword);
+    m_display.seedText(ctl::txtPWD, ctl::pwd::NoPassword);
 }
 
 Session::~Session() { m_log.switchOff(); }
@@ -114,7 +116,7 @@ Result Session::operation(const QString &command, const PanelValues &values)
     // The console's page lists hold two-digit pages.
     const QString page = detail::padPage(values.page);
     m_display.seedText(*pageBox, page);
-    m_display.seedText(ctl::txtPWD, values.password.isEmpty() ? values::NoPassword : values.password);
+    m_display.seedText(ctl::txtPWD, values.password.isEmpty() ? ctl::pwd::NoPassword : values.password);
     m_display.seedTick(ctl::chkSelect, !values.password.isEmpty());
     // A box cannot hold more than its length: too long a value leaves it
     // empty, and the write then asks for the length the page needs.
@@ -149,7 +151,7 @@ Result judgeCycle(const link::Exchange &ex, const transponder::Cycle &cycle, con
 {
     Result r;
     r.command = command::Watch;
-    r.page = transponder::values::ContReadPage;
+    r.page = transponder::ContReadPage;
     r.reply = ex.reply;
     r.response = display.text(ctl::txtResp);
     switch (ex.outcome) {
@@ -177,7 +179,7 @@ Result judgeCycle(const link::Exchange &ex, const transponder::Cycle &cycle, con
         r.response.clear();
         return r;
     }
-    if (transponder::detail::replyByte(ex.reply, 11) == transponder::values::CycleDataStatus) {
+    if (transponder::detail::replyByte(ex.reply, 11) == transponder::CycleDataStatus) {
         r.outcome = outcome::Ok;
         r.fields = tagFields(cycle.history);
         r.response = cycle.history.section(transponder::texts::LineBreak, 0, 0);

@@ -18,10 +18,10 @@ inline const QString FirstPage = QStringLiteral("02");
 inline const QString Fusion = QStringLiteral("Fusion");
 } // namespace texts
 
-// The password box's text, read as the panel's rules read it.
+// The password box's first text under the name the window's set-up reads it
+// by; the texts themselves live beside txtPWD in controls.h.
 namespace password {
-inline const QString None = QStringLiteral("FF");
-inline const QString Unknown = QStringLiteral(" ");
+inline const QString &Unknown = ctl::pwd::UnknownPassword;
 } // namespace password
 
 // Page list entries, compared as text.

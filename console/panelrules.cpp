@@ -179,9 +179,9 @@ Steps lockRule(PageGroup group, PasswordState password)
 
 PasswordState passwordState(const QString &passwordText)
 {
-    if (passwordText == password::None)
+    if (passwordText == ctl::pwd::NoPassword)
         return PasswordState::NoPassword;
-    if (passwordText.isEmpty() || passwordText == password::Unknown)
+    if (passwordText.isEmpty() || passwordText == ctl::pwd::UnknownPassword)
         return PasswordState::Blank;
     return PasswordState::Known;
 }

@@ -6,10 +6,9 @@
 #include "link/exchange.h"
 #include "link/hextext.h"
 #include "transponder/addressing.h"
-#include "transponder/contread.h"
+#include "transponder/continuousreadcycle.h"
 #include "transponder/lockpage.h"
 #include "transponder/readpage.h"
-#include "transponder/tagtexts.h"
 #include "transponder/writepage.h"
 
 #include <array>
@@ -88,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     decode(planWritePage(before), now, ex, decodeWritePage);
     decode(planLockPage(before), now, ex, decodeLockPage);
 
-    QString history = (nowChoice & 1) ? QString(timing::HistoryLimit, QLatin1Char('x')) : QString();
+    QString history = (nowChoice & 1) ? QString(HistoryLimit, QLatin1Char('x')) : QString();
     for (int cycle = 0; cycle < 2; ++cycle) {
         const Cycle next = decodeCycle(history, ex);
-        FUZZ_CHECK(next.history.size() <= timing::HistoryLimit);
+        FUZZ_CHECK(next.history.size() <= HistoryLimit);
         for (const Step &s : next.steps)
             (void)describe(s);
         history = next.history;

@@ -33,6 +33,13 @@ QString PageAddress(QString &page, int mode)
     return hexByte(4 * page.toInt() + lowBits);
 }
 
+bool isDataPage(const QString &page)
+{
+    return page == QLatin1String("08") || page == QLatin1String("09") || page == QLatin1String("10");
+}
+
+bool isLongPage(const QString &page) { return page == QLatin1String("11") || page == QLatin1String("12"); }
+
 QString ReverseHexBytes(const QString &hex)
 {
     QString out;
@@ -42,6 +49,7 @@ QString ReverseHexBytes(const QString &hex)
     return out;
 }
 
+// Own loop: the tag's CRC starts at 0x89EC, qChecksum's two CRC-16s at 0xFFFF or 0x6363 (fixed); std has none.
 QString TagCrc(const QString &hex)
 {
     quint16 reg = CrcStart;

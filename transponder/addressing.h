@@ -2,8 +2,9 @@
 
 #include <QString>
 
-// Page addresses, byte order and the tag's CRC: pure functions over hex text
-// that every tag operation uses to build its request and to check the reply.
+// Page addresses, page groups, byte order and the tag's CRC: pure functions
+// over hex text that every tag operation uses to build its request and to
+// check the reply.
 namespace tavo::transponder {
 
 // The operation coded into the two low bits of a page's address byte.
@@ -15,6 +16,13 @@ enum class PageMode : qint16 { Read = 0, Write = 1, Lock = 2, Select = 3 };
 QString PageAddress(QString &page, int mode);
 inline QString PageAddress(QString &page, PageMode mode) { return PageAddress(page, int(mode)); }
 
+// Pages 08 to 10: five data bytes, taken with the short requests and guarded
+// by the tag's password. The page text is compared as it stands ("8" is none).
+bool isDataPage(const QString &page);
+// Pages 11 and 12: five data bytes too, but always taken with the long request
+// (eight zero bytes behind the address) and never with the password.
+bool isLongPage(const QString &page);
+
 // The bytes of the hex text in the opposite order; of an odd-length text the
 // first digit is dropped.
 QString ReverseHexBytes(const QString &hex);
@@ -24,5 +32,7 @@ QString ReverseHexBytes(const QString &hex);
 // A character that is not an upper-case hex digit counts as 0 and a trailing
 // odd digit is left out; a request holding one is never sent anyway.
 QString TagCrc(const QString &hex);
+// TagCrc over bytes followed by their own CRC: the sign of an intact answer.
+inline const QString GoodTagCrc = QStringLiteral("0000");
 
 } // namespace tavo::transponder

@@ -5,7 +5,9 @@
 #include "shell/core/controls.h"
 #include "shell/core/delay.h"
 #include "shell/core/logbook.h"
-#include "transponder/contread.h"
+#include "transponder/continuousreadcycle.h"
+#include "transponder/tagtexts.h"
+#include "transponder/tagtimings.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transponder/runner.h"
+#include "transponder/operationrunner.h"
 
 #include <QObject>
 

@@ -3,15 +3,16 @@
 #include "link/hextext.h"
 #include "shell/core/controls.h"
 #include "transponder/addressing.h"
+#include "transponder/planning.h"
+#include "transponder/requesttemplates.h"
 #include "transponder/tagreply.h"
+#include "transponder/tagtexts.h"
 
 namespace tavo::transponder {
 
 using namespace detail;
 
 namespace {
-bool isLongPage(const QString &page) { return page == QLatin1String("11") || page == QLatin1String("12"); }
-
 // One table for every page. Pages 11 and 12 need no texts of their own: their
 // lock address is their base + 2 (2E, 32), which this table already calls
 // "  Page Locked".
@@ -39,12 +40,12 @@ Plan planLockPage(const Panel &p)
     if (isLongPage(plan.page))
         return requested(plan, texts::LockTitle, templates::LockLong + withCrc(plan.address + templates::ZeroBlock));
 
-    if (p.select && p.pwd != values::NoPassword) {
+    if (p.select && p.pwd != ctl::pwd::NoPassword) {
         if (!isPasswordText(p.pwd))
             return refused(plan, Icon::Information, texts::PwdRequired);
         return requested(plan, texts::LockTitle, templates::LockPwd + withCrc(plan.address + p.pwd));
     }
-    if (!p.select && p.pwd == values::NoPassword)
+    if (!p.select && p.pwd == ctl::pwd::NoPassword)
         return requested(plan, texts::LockTitle, templates::LockPlain + withCrc(plan.address));
     return refused(plan, Icon::Information, texts::SelectMismatchLock);
 }
@@ -58,18 +59,19 @@ Steps decodeLockPage(const Plan &plan, const Panel &now, const link::Exchange &e
     const QString status = statusText(statusByte(ex.reply), addressValue(PageAddress(page, PageMode::Read)));
     Steps steps{step::cue(Cue::Sound1), step::link(LinkState::Answered)};
 
-    static const QStringList otherPages{QStringLiteral("02"), QStringLiteral("08"), QStringLiteral("09"),
-                                        QStringLiteral("10"), QStringLiteral("11"), QStringLiteral("12")};
     const QString shownPage = detail::shownPage(now.lockPage, plan.page);
+    const bool otherPage = shownPage == QLatin1String("02") || isDataPage(shownPage) || isLongPage(shownPage);
     if (shownPage == QLatin1String("01"))
         steps << step::hide(ctl::lblPWD) << step::text(ctl::txtPWD, replyByte(ex.reply, 5));
-    else if (otherPages.contains(shownPage))
+    else if (otherPage)
         steps << step::hide(ctl::lblPWD);
-    if (shownPage == QLatin1String("01") || otherPages.contains(shownPage))
+    if (shownPage == QLatin1String("01") || otherPage)
         steps << step::show(ctl::lblPageData) << step::hide(ctl::lblManCode) << step::hide(ctl::lblID);
 
     steps << step::text(ctl::txtResp, QLatin1Char(' ') + shownPage + status) << step::clock();
     return steps;
 }
+
+void LockPage(const Context &context) { runOperation(context, planLockPage, decodeLockPage); }
 
 } // namespace tavo::transponder

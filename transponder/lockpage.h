@@ -1,6 +1,7 @@
 #pragma once
 
-#include "transponder/operation.h"
+#include "transponder/operationplan.h"
+#include "transponder/operationrunner.h"
 
 namespace tavo::transponder {
 
@@ -9,5 +10,8 @@ namespace tavo::transponder {
 Plan planLockPage(const Panel &p);
 // The outcome of the lock's reply; the page box is read again from `now`.
 Steps decodeLockPage(const Plan &plan, const Panel &now, const link::Exchange &ex);
+
+// The lock cmdLock starts, planned, sent and decoded by runOperation.
+void LockPage(const Context &context);
 
 } // namespace tavo::transponder

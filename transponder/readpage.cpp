@@ -4,7 +4,10 @@
 #include "link/linktexts.h"
 #include "shell/core/controls.h"
 #include "transponder/addressing.h"
+#include "transponder/planning.h"
+#include "transponder/requesttemplates.h"
 #include "transponder/tagreply.h"
+#include "transponder/tagtexts.h"
 
 namespace tavo::transponder {
 
@@ -15,14 +18,12 @@ namespace {
 constexpr int Page11LongBase = 0x2F;
 constexpr int Page12LongBase = 0x33;
 
+// The pages a SELECT read takes with the password.
 bool isShortPage(const QString &page)
 {
-    static const QStringList pages{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03"),
-                                   QStringLiteral("08"), QStringLiteral("09"), QStringLiteral("10")};
-    return pages.contains(page);
+    return page == QLatin1String("01") || page == QLatin1String("02") || page == QLatin1String("03") ||
+           isDataPage(page);
 }
-
-bool isLongPage(const QString &page) { return page == QLatin1String("11") || page == QLatin1String("12"); }
 
 QString statusText(int status, int base)
 {
@@ -59,7 +60,7 @@ Shown showPage01(const QString &page, const QString &reply)
 {
     const QString pwd = replyByte(reply, 5);
     Shown s{page + QLatin1Char(' ') + pwd, {step::text(ctl::txtPWD, pwd)}};
-    if (pwd != values::NoPassword)
+    if (pwd != ctl::pwd::NoPassword)
         s.steps << step::enable(ctl::lblADR);
     s.steps << step::disable(ctl::txtPWD) << step::colour(ctl::txtPWD, colours::LightGrey)
             << step::disable(ctl::lblSelect) << step::untick(ctl::chkSelect) << step::enable(ctl::chkSelect)
@@ -100,7 +101,7 @@ Shown showDataPage(const QString &page, const QString &reply, bool select)
 {
     const QString data = ReverseHexBytes(replyBytes(reply, 6, 10));
     Shown s{page + QStringLiteral("  ") + data, {}};
-    const bool dataPage = page == QLatin1String("08") || page == QLatin1String("09") || page == QLatin1String("10");
+    const bool dataPage = isDataPage(page);
     if (dataPage || isLongPage(page)) {
         s.steps << step::text(ctl::txtData10, data) << step::colour(ctl::txtData10, colours::White)
                 << step::enable(ctl::txtData10);
@@ -180,5 +181,7 @@ Steps decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange &e
     steps << step::text(ctl::txtResp, QLatin1Char(' ') + shown.line + status) << step::clock();
     return steps;
 }
+
+void ReadPage(const Context &context) { runOperation(context, planReadPage, decodeReadPage); }
 
 } // namespace tavo::transponder

@@ -1,27 +1,20 @@
 #pragma once
 
+#include "link/exchange.h"
 #include "shell/core/display.h"
-#include "transponder/operation.h"
 
 #include <QString>
 
 #include <optional>
 
-// Pieces the operations share while planning and decoding; not for the runner.
+// Pieces the operations share while decoding a reply; not for the runner.
 namespace tavo::transponder::detail {
 
-// Exactly two upper-case hex digits: the only password a request may carry,
-// since every template's length byte counts one password byte.
-bool isPasswordText(const QString &pwd);
-// A page text of exactly one character gets its leading "0".
-QString padPage(const QString &page);
 // The page whose fields and labels a reply fills: the box's text as it is
 // after the wait, unless the operator moved the box to another page during
 // it; then the page that was sent, so a reply never lands in another page's
 // fields (page 08's data in the password box, say).
 QString shownPage(const QString &boxNow, const QString &pageSent);
-// The hex text followed by its own tag CRC.
-QString withCrc(const QString &hex);
 // Reply byte n (numbered from 1) as two hex digits; empty when the reply is shorter.
 QString replyByte(const QString &reply, int n);
 // Reply bytes first..last, empty when the reply is shorter.
@@ -31,11 +24,9 @@ QString replyBytes(const QString &reply, int first, int last);
 bool tagCrcGood(const QString &reply);
 // The status byte, reply byte 11, as a number; -1 when it is missing.
 int statusByte(const QString &reply);
-// A two-digit address as a number (0 when it is not one).
+// A two-digit address as a number (0 when it is not one): the base a status
+// byte is judged against.
 int addressValue(const QString &address);
-
-Plan refused(Plan plan, Icon icon, const QString &message);
-Plan requested(Plan plan, const QString &title, const QString &payload);
 
 // The headings that go when the reader reports that no tag answered.
 Steps hideHeadings();

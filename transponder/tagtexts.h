@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// What the tag operations show the operator, the request templates they fill
-// in, and how long they wait. Tests compare against these same names.
+// What the tag operations show the operator. Tests compare against these
+// same names.
 namespace tavo::transponder {
 
 namespace texts {
@@ -80,39 +80,5 @@ inline const QString PageUnlocked = QStringLiteral(" Page Unlocked");
 inline const QString ProgrammedOk = QStringLiteral(" Programmed OK");
 inline const QString UnknownError = QStringLiteral("   Unknown Error");
 } // namespace cycleStatus
-
-// Payload templates: length byte, fixed bytes, and a last byte that counts
-// the bytes the operation appends.
-namespace templates {
-inline const QString ReadPlain = QStringLiteral("0DC80132AA004A01E001080201");
-inline const QString ReadSelect = QStringLiteral("10C80132AA004A01E001080204");
-inline const QString ReadLong = QStringLiteral("18E801320FAA004A01E00108020B");
-inline const QString WriteOne = QStringLiteral("11E801320FAA004A01E001080204");
-inline const QString WriteOnePwd = QStringLiteral("12E801320FAA004A01E001080205");
-inline const QString WriteFive = QStringLiteral("15E801320FAA004A01E001080208");
-inline const QString WriteFivePwd = QStringLiteral("16E801320FAA004A01E001080209");
-inline const QString WriteLong = QStringLiteral("1DE801321EAA004A01E001080210");
-inline const QString LockLong = QStringLiteral("18E801320FAA004A01E00108020B");
-inline const QString LockPwd = QStringLiteral("0868320F04");
-inline const QString LockPlain = QStringLiteral("0768320F03");
-// Pages 11 and 12 take eight zero bytes behind their address.
-inline const QString ZeroBlock = QStringLiteral("0000000000000000");
-} // namespace templates
-
-namespace values {
-inline const QString NoPassword = QStringLiteral("FF");     // the tag has no password
-inline const QString UnknownPassword = QStringLiteral(" "); // the password box's first text
-inline const QString GoodCrc = QStringLiteral("0000");
-inline const QString ContReadPage = QStringLiteral("03");
-inline const QString CycleDataStatus = QStringLiteral("0E"); // page 3 read with data
-} // namespace values
-
-namespace timing {
-inline constexpr int OperationWaitMs = 500;
-inline constexpr int ContReadWaitMs = 200;
-// The continuous read waits this much more before it reports a timeout.
-inline constexpr int ContReadTimeoutPauseMs = 500;
-inline constexpr int HistoryLimit = 1000; // characters kept in the continuous-read history
-} // namespace timing
 
 } // namespace tavo::transponder

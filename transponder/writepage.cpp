@@ -3,7 +3,10 @@
 #include "link/hextext.h"
 #include "shell/core/controls.h"
 #include "transponder/addressing.h"
+#include "transponder/planning.h"
+#include "transponder/requesttemplates.h"
 #include "transponder/tagreply.h"
+#include "transponder/tagtexts.h"
 
 namespace tavo::transponder {
 
@@ -11,13 +14,6 @@ using namespace detail;
 
 namespace {
 bool isOneBytePage(const QString &page) { return page == QLatin1String("01") || page == QLatin1String("02"); }
-
-bool isFiveBytePage(const QString &page)
-{
-    return page == QLatin1String("08") || page == QLatin1String("09") || page == QLatin1String("10");
-}
-
-bool isLongPage(const QString &page) { return page == QLatin1String("11") || page == QLatin1String("12"); }
 
 QString statusText(int status, int a0)
 {
@@ -40,12 +36,12 @@ Plan passwordRule(Plan plan, const Panel &p, const QString &fields, bool oneByte
 {
     const QString &withPwd = oneByte ? templates::WriteOnePwd : templates::WriteFivePwd;
     const QString &withoutPwd = oneByte ? templates::WriteOne : templates::WriteFive;
-    if (p.select && p.pwd != values::NoPassword) {
+    if (p.select && p.pwd != ctl::pwd::NoPassword) {
         if (!isPasswordText(p.pwd))
             return refused(plan, Icon::Information, texts::PwdRequired);
         return requested(plan, texts::WriteTitle, withPwd + withCrc(plan.address + p.pwd + fields));
     }
-    if (!p.select && p.pwd == values::NoPassword)
+    if (!p.select && p.pwd == ctl::pwd::NoPassword)
         return requested(plan, texts::WriteTitle, withoutPwd + withCrc(plan.address + fields));
     return refused(plan, Icon::Information, texts::SelectMismatchWrite);
 }
@@ -60,7 +56,7 @@ Plan planWritePage(const Panel &p)
     const bool oneByte = isOneBytePage(plan.page);
     // A typed page the write has no request for is refused, rather than
     // sending a frame with an empty payload.
-    if (!oneByte && !isFiveBytePage(plan.page) && !isLongPage(plan.page))
+    if (!oneByte && !isDataPage(plan.page) && !isLongPage(plan.page))
         return refused(plan, Icon::Critical, texts::PageNotWritable);
 
     QString data;
@@ -84,7 +80,7 @@ Plan planWritePage(const Panel &p)
         return passwordRule(plan, p, data, oneByte);
 
     // Page 01 holds the password itself: SELECT is not consulted.
-    if (p.pwd == values::NoPassword)
+    if (p.pwd == ctl::pwd::NoPassword)
         return requested(plan, texts::WriteTitle, templates::WriteOne + withCrc(plan.address + data));
     if (!isPasswordText(p.pwd))
         return refused(plan, Icon::Information, texts::PwdRequiredPage1);
@@ -112,11 +108,13 @@ Steps decodeWritePage(const Plan &plan, const Panel &now, const link::Exchange &
         steps << step::hide(ctl::lblPWD) << pageHeadings;
     } else {
         line = QLatin1Char(' ') + shownPage + QLatin1Char(' ') + ReverseHexBytes(replyBytes(ex.reply, 6, 10));
-        if (isFiveBytePage(shownPage) || isLongPage(shownPage))
+        if (isDataPage(shownPage) || isLongPage(shownPage))
             steps << step::hide(ctl::lblPWD) << pageHeadings;
     }
     steps << step::text(ctl::txtResp, line + status) << step::clock();
     return steps;
 }
+
+void WritePage(const Context &context) { runOperation(context, planWritePage, decodeWritePage); }
 
 } // namespace tavo::transponder

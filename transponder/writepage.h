@@ -1,6 +1,7 @@
 #pragma once
 
-#include "transponder/operation.h"
+#include "transponder/operationplan.h"
+#include "transponder/operationrunner.h"
 
 namespace tavo::transponder {
 
@@ -10,5 +11,8 @@ Plan planWritePage(const Panel &p);
 // The outcome of the write's reply; the tag answers with the page as it now
 // stands, so no read-back is needed. The page box is read again from `now`.
 Steps decodeWritePage(const Plan &plan, const Panel &now, const link::Exchange &ex);
+
+// The write cmdWrite starts, planned, sent and decoded by runOperation.
+void WritePage(const Context &context);
 
 } // namespace tavo::transponder

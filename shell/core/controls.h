@@ -61,4 +61,11 @@ inline const QString mnuSound = QStringLiteral("mnuSound");
 inline const QString mnuExit = QStringLiteral("mnuExit");
 inline const QString mnuAbout = QStringLiteral("mnuAbout");
 
+// What txtPWD holds besides a password read from the tag: "FF" when the tag
+// has none, " " (its first text) while that is not known yet.
+namespace pwd {
+inline const QString NoPassword = QStringLiteral("FF");
+inline const QString UnknownPassword = QStringLiteral(" ");
+} // namespace pwd
+
 } // namespace tavo::ctl

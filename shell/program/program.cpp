@@ -11,7 +11,9 @@
 #include "shell/program/programtexts.h"
 #include "shell/program/programtimings.h"
 #include "transponder/continuousread.h"
-#include "transponder/runner.h"
+#include "transponder/lockpage.h"
+#include "transponder/readpage.h"
+#include "transponder/writepage.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "cli/clitexts.h"
 #include "link/linktexts.h"
 #include "tests/cli/clirun.h"
-#include "transponder/contread.h"
+#include "transponder/continuousreadcycle.h"
 #include "transponder/readpage.h"
 #include "transponder/tagtexts.h"
 

@@ -1,7 +1,7 @@
 #include "link/linktexts.h"
 #include "tests/program/operator.h"
 #include "tests/program/programfixture.h"
-#include "transponder/runner.h"
+#include "transponder/operationrunner.h"
 #include "transponder/tagtexts.h"
 
 #include <QAction>

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using tavo::transponder::isDataPage;
+using tavo::transponder::isLongPage;
 using tavo::transponder::PageAddress;
 using tavo::transponder::PageMode;
 using tavo::transponder::ReverseHexBytes;
@@ -13,6 +15,8 @@ private slots:
     void shouldGiveEachPageItsAddressByte_data();
     void shouldGiveEachPageItsAddressByte();
     void shouldOfferTheModeNamesAsTheirNumbers();
+    void shouldTellTheDataAndTheLongPages_data();
+    void shouldTellTheDataAndTheLongPages();
     void shouldReverseTheByteOrder_data();
     void shouldReverseTheByteOrder();
     void shouldComputeTheTagCrc_data();
@@ -99,6 +103,31 @@ void AddressingTest::shouldOfferTheModeNamesAsTheirNumbers()
     QCOMPARE(PageAddress(page, PageMode::Write), QStringLiteral("25"));
     QCOMPARE(PageAddress(page, PageMode::Lock), QStringLiteral("26"));
     QCOMPARE(PageAddress(page, PageMode::Select), QStringLiteral("27"));
+}
+
+// The one table of which pages the operations take as data pages and which as
+// long pages; the operations' own tests show what each group is sent and shown.
+void AddressingTest::shouldTellTheDataAndTheLongPages_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("dataPage");
+    QTest::addColumn<bool>("longPage");
+
+    for (const char *page : {"08", "09", "10"})
+        QTest::newRow(page) << page << true << false;
+    for (const char *page : {"11", "12"})
+        QTest::newRow(page) << page << false << true;
+    for (const char *page : {"01", "02", "03", "04", "07", "13", "8", "1", "", "08 ", "1A"})
+        QTest::addRow("'%s'", page) << page << false << false;
+}
+
+void AddressingTest::shouldTellTheDataAndTheLongPages()
+{
+    QFETCH(QString, page);
+    QFETCH(bool, dataPage);
+    QFETCH(bool, longPage);
+    QCOMPARE(isDataPage(page), dataPage);
+    QCOMPARE(isLongPage(page), longPage);
 }
 
 void AddressingTest::shouldReverseTheByteOrder_data()

@@ -1,4 +1,4 @@
-#include "transponder/runner.h"
+#include "transponder/operationrunner.h"
 
 #include "link/connection.h"
 #include "link/hextext.h"
@@ -6,10 +6,7 @@
 #include "link/readerport.h"
 #include "shell/core/controls.h"
 #include "shell/core/logbook.h"
-#include "transponder/lockpage.h"
-#include "transponder/readpage.h"
 #include "transponder/tagreply.h"
-#include "transponder/writepage.h"
 
 namespace tavo::transponder {
 
@@ -44,9 +41,5 @@ std::optional<link::Exchange> runOperation(const Context &context, Planner plan,
     display.apply(decode(planned, Panel::from(display), ex));
     return ex;
 }
-
-void ReadPage(const Context &context) { runOperation(context, planReadPage, decodeReadPage); }
-void WritePage(const Context &context) { runOperation(context, planWritePage, decodeWritePage); }
-void LockPage(const Context &context) { runOperation(context, planLockPage, decodeLockPage); }
 
 } // namespace tavo::transponder

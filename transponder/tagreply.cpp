@@ -1,28 +1,13 @@
-#include "transponder/operation.h"
-
-#include "link/connection.h"
-#include "link/hextext.h"
-#include "link/linktexts.h"
-#include "shell/core/controls.h"
-#include "transponder/addressing.h"
 #include "transponder/tagreply.h"
 
-namespace tavo::transponder {
+#include "link/hextext.h"
+#include "link/linktexts.h"
+#include "link/versionquery.h"
+#include "shell/core/controls.h"
+#include "transponder/addressing.h"
+#include "transponder/tagtexts.h"
 
-Panel Panel::from(const Display &d)
-{
-    Panel p;
-    p.readPage = d.text(ctl::cmbReadPage);
-    p.writePage = d.text(ctl::cmbWritePage);
-    p.lockPage = d.text(ctl::cmbLockPage);
-    p.pwd = d.text(ctl::txtPWD);
-    p.data2 = d.text(ctl::txtData2);
-    p.data10 = d.text(ctl::txtData10);
-    p.select = d.isTicked(ctl::chkSelect);
-    return p;
-}
-
-namespace detail {
+namespace tavo::transponder::detail {
 
 namespace {
 constexpr int TagFirstByte = 5;
@@ -30,18 +15,12 @@ constexpr int TagCrcLastByte = 13;
 constexpr int StatusByte = 11;
 } // namespace
 
-bool isPasswordText(const QString &pwd) { return pwd.size() == 2 && link::isHexText(pwd); }
-
-QString padPage(const QString &page) { return page.size() == 1 ? QLatin1Char('0') + page : page; }
-
 QString shownPage(const QString &boxNow, const QString &pageSent)
 {
     // Padded as the address lookup pads the page it sends (an empty box too).
     const QString padded = boxNow.size() < 2 ? QLatin1Char('0') + boxNow : boxNow;
     return padded == pageSent ? boxNow : pageSent;
 }
-
-QString withCrc(const QString &hex) { return hex + TagCrc(hex); }
 
 QString replyBytes(const QString &reply, int first, int last)
 {
@@ -54,7 +33,7 @@ QString replyByte(const QString &reply, int n) { return replyBytes(reply, n, n);
 bool tagCrcGood(const QString &reply)
 {
     const QString answer = replyBytes(reply, TagFirstByte, TagCrcLastByte);
-    return !answer.isEmpty() && TagCrc(answer) == values::GoodCrc;
+    return !answer.isEmpty() && TagCrc(answer) == GoodTagCrc;
 }
 
 int statusByte(const QString &reply)
@@ -69,19 +48,6 @@ int addressValue(const QString &address)
     bool ok = false;
     const int value = address.toInt(&ok, 16);
     return ok ? value : 0;
-}
-
-Plan refused(Plan plan, Icon icon, const QString &message)
-{
-    plan.request.reset();
-    plan.refusal = {step::message(icon, message)};
-    return plan;
-}
-
-Plan requested(Plan plan, const QString &title, const QString &payload)
-{
-    plan.request = Request{title + plan.page + texts::TitleEnd, link::BuildFrame(payload), timing::OperationWaitMs};
-    return plan;
 }
 
 Steps hideHeadings()
@@ -107,5 +73,4 @@ std::optional<Steps> writeOrLockFailure(const link::Exchange &ex)
     return std::nullopt;
 }
 
-} // namespace detail
-} // namespace tavo::transponder
+} // namespace tavo::transponder::detail

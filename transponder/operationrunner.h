@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transponder/operation.h"
+#include "transponder/operationplan.h"
 
 #include <optional>
 
@@ -29,9 +29,5 @@ using Decoder = Steps (*)(const Plan &, const Panel &, const link::Exchange &);
 // Returns the exchange made, so a caller without a window can judge it;
 // empty when nothing was sent (refused, or the port was busy).
 std::optional<link::Exchange> runOperation(const Context &context, Planner plan, Decoder decode);
-
-void ReadPage(const Context &context);
-void WritePage(const Context &context);
-void LockPage(const Context &context);
 
 } // namespace tavo::transponder

@@ -1,10 +1,17 @@
 #pragma once
 
-#include "transponder/operation.h"
+#include "transponder/operationplan.h"
 
 namespace tavo::transponder {
 
-// The request every continuous-read cycle sends: the plain read of page 03.
+// The page every continuous-read cycle reads.
+inline const QString ContReadPage = QStringLiteral("03");
+// The status byte of a cycle that read the page's data.
+inline const QString CycleDataStatus = QStringLiteral("0E");
+// Characters kept in the history; the oldest line may be cut in the middle.
+inline constexpr int HistoryLimit = 1000;
+
+// The request every continuous-read cycle sends: the plain read of ContReadPage.
 Request contReadRequest();
 
 // One cycle's outcome: the history as it now stands (newest line first) and

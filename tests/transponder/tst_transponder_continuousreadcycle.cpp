@@ -1,7 +1,7 @@
 #include "shell/core/controls.h"
 #include "tests/transponder/shownwindow.h"
 #include "tests/transponder/tagreplies.h"
-#include "transponder/contread.h"
+#include "transponder/continuousreadcycle.h"
 
 #include <QTest>
 
@@ -134,4 +134,4 @@ void ContReadTest::shouldShowKeptLinesBelowANoTagLine()
 }
 
 QTEST_APPLESS_MAIN(ContReadTest)
-#include "tst_transponder_contread.moc"
+#include "tst_transponder_continuousreadcycle.moc"

@@ -2,7 +2,7 @@
 
 #include "link/exchange.h"
 #include "shell/core/display.h"
-#include "transponder/tagtexts.h"
+#include "transponder/tagtimings.h"
 
 #include <QString>
 

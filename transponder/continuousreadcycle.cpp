@@ -1,10 +1,13 @@
-#include "transponder/contread.h"
+#include "transponder/continuousreadcycle.h"
 
 #include "link/hextext.h"
 #include "link/linktexts.h"
 #include "shell/core/controls.h"
 #include "transponder/addressing.h"
+#include "transponder/requesttemplates.h"
 #include "transponder/tagreply.h"
+#include "transponder/tagtexts.h"
+#include "transponder/tagtimings.h"
 
 namespace tavo::transponder {
 
@@ -44,7 +47,7 @@ Steps headings()
 
 Request contReadRequest()
 {
-    QString page = values::ContReadPage;
+    QString page = ContReadPage;
     return {texts::ContReadTitle, link::BuildFrame(templates::ReadPlain + PageAddress(page, PageMode::Read)),
             timing::ContReadWaitMs};
 }
@@ -66,7 +69,7 @@ Cycle decodeCycle(const QString &history, const link::Exchange &ex)
 
     Cycle cycle{history, {step::link(LinkState::Answered)}};
     const QString status = replyByte(ex.reply, 11);
-    if (status == values::CycleDataStatus) {
+    if (status == CycleDataStatus) {
         cycle.history.prepend(dataLine(ex.reply));
         cycle.steps << step::cue(Cue::Sound1);
     } else {
@@ -74,7 +77,7 @@ Cycle decodeCycle(const QString &history, const link::Exchange &ex)
         cycle.history = QLatin1Char(' ') + statusText(status);
     }
     // The oldest line may be cut in the middle.
-    cycle.history.truncate(timing::HistoryLimit);
+    cycle.history.truncate(HistoryLimit);
     cycle.steps << step::text(ctl::txtResp, cycle.history) << headings() << step::clock();
     return cycle;
 }
