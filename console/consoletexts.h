@@ -18,12 +18,6 @@ inline const QString FirstPage = QStringLiteral("02");
 inline const QString Fusion = QStringLiteral("Fusion");
 } // namespace texts
 
-// The password box's first text under the name the window's set-up reads it
-// by; the texts themselves live beside txtPWD in controls.h.
-namespace password {
-inline const QString &Unknown = ctl::pwd::UnknownPassword;
-} // namespace password
-
 // Page list entries, compared as text.
 namespace pages {
 inline const QString P01 = QStringLiteral("01");

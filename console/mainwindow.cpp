@@ -146,7 +146,7 @@ void MainWindow::setUpControls()
     centreOnScreen(this, QGuiApplication::primaryScreen());
 
     // uic drops a text made of spaces only.
-    m_ui->txtPWD->setText(password::Unknown);
+    m_ui->txtPWD->setText(ctl::pwd::UnknownPassword);
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(ctl::Timer1);

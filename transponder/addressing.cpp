@@ -40,6 +40,8 @@ bool isDataPage(const QString &page)
 
 bool isLongPage(const QString &page) { return page == QLatin1String("11") || page == QLatin1String("12"); }
 
+// Own loop: it moves the characters as they are. fromHex/toHex would rewrite the
+// operator's data text (lower case, other characters) before the frame check sees it.
 QString ReverseHexBytes(const QString &hex)
 {
     QString out;

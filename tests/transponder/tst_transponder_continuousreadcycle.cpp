@@ -47,7 +47,7 @@ Seen shown(const QString &history, bool data)
 }
 } // namespace
 
-class ContReadTest : public QObject {
+class ContinuousReadCycleTest : public QObject {
     Q_OBJECT
 private slots:
     void shouldSendThePlainReadOfPage3();
@@ -57,7 +57,7 @@ private slots:
     void shouldShowKeptLinesBelowANoTagLine();
 };
 
-void ContReadTest::shouldSendThePlainReadOfPage3()
+void ContinuousReadCycleTest::shouldSendThePlainReadOfPage3()
 {
     const auto request = tavo::transponder::contReadRequest();
     QCOMPARE(request.title, QStringLiteral("Continuous Read page 3"));
@@ -65,7 +65,7 @@ void ContReadTest::shouldSendThePlainReadOfPage3()
     QCOMPARE(request.waitMs, 200);
 }
 
-void ContReadTest::shouldTurnEachReplyIntoTheHistory_data()
+void ContinuousReadCycleTest::shouldTurnEachReplyIntoTheHistory_data()
 {
     QTest::addColumn<Exchange>("exchange");
     QTest::addColumn<QString>("history");
@@ -94,7 +94,7 @@ void ContReadTest::shouldTurnEachReplyIntoTheHistory_data()
     QTest::newRow("no reply") << Exchange{} << " Timeout - No response" << timeoutShown();
 }
 
-void ContReadTest::shouldTurnEachReplyIntoTheHistory()
+void ContinuousReadCycleTest::shouldTurnEachReplyIntoTheHistory()
 {
     QFETCH(Exchange, exchange);
     QFETCH(QString, history);
@@ -105,7 +105,7 @@ void ContReadTest::shouldTurnEachReplyIntoTheHistory()
     VERIFY_SHOWN(cycle.steps, shown);
 }
 
-void ContReadTest::shouldKeepTheNewestThousandCharacters()
+void ContinuousReadCycleTest::shouldKeepTheNewestThousandCharacters()
 {
     QString history;
     for (int serial = 1; serial <= 56; ++serial)
@@ -123,7 +123,7 @@ void ContReadTest::shouldKeepTheNewestThousandCharacters()
     VERIFY_SHOWN(next.steps, shown(next.history, true));
 }
 
-void ContReadTest::shouldShowKeptLinesBelowANoTagLine()
+void ContinuousReadCycleTest::shouldShowKeptLinesBelowANoTagLine()
 {
     QString history = decodeCycle(QString(), page3(1)).history;
     history = decodeCycle(history, page3(2)).history;
@@ -133,5 +133,5 @@ void ContReadTest::shouldShowKeptLinesBelowANoTagLine()
     QCOMPARE(history, lineOf(3) + QStringLiteral(" No Tag Found\r\n"));
 }
 
-QTEST_APPLESS_MAIN(ContReadTest)
+QTEST_APPLESS_MAIN(ContinuousReadCycleTest)
 #include "tst_transponder_continuousreadcycle.moc"
