@@ -3,6 +3,7 @@
 #include "cli/clitexts.h"
 #include "link/linktexts.h"
 #include "link/portnames.h"
+#include "link/readerframes.h"
 #include "shell/core/controls.h"
 #include "shell/core/delay.h"
 #include "shell/core/settings.h"

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// What the reader link shows the operator, and the frames it knows by heart.
+// What the reader link shows the operator.
 namespace tavo::link {
 
 namespace texts {
@@ -23,10 +23,5 @@ inline const QString NotHex = QStringLiteral("Request not sent: the parameters a
 inline const QString RequestMark = QStringLiteral(">");
 inline const QString ReplyMark = QStringLiteral("<");
 } // namespace texts
-
-namespace frames {
-inline const QString VersionPayload = QStringLiteral("0103");
-inline const QString NoTag = QStringLiteral("01010302"); // the reader's report that no tag answered
-} // namespace frames
 
 } // namespace tavo::link

@@ -3,6 +3,7 @@
 #include "link/hextext.h"
 #include "link/linktexts.h"
 #include "link/linktimings.h"
+#include "link/readerframes.h"
 #include "shell/core/controls.h"
 
 namespace tavo::link {

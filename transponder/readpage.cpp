@@ -1,7 +1,7 @@
 #include "transponder/readpage.h"
 
 #include "link/hextext.h"
-#include "link/linktexts.h"
+#include "link/readerframes.h"
 #include "shell/core/controls.h"
 #include "transponder/addressing.h"
 #include "transponder/planning.h"

@@ -1,7 +1,7 @@
 #include "transponder/tagreply.h"
 
 #include "link/hextext.h"
-#include "link/linktexts.h"
+#include "link/readerframes.h"
 #include "link/versionquery.h"
 #include "shell/core/controls.h"
 #include "transponder/addressing.h"
