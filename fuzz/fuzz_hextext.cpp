@@ -6,6 +6,7 @@
 #include "link/hextext.h"
 #include "link/portnames.h"
 #include "transponder/addressing.h"
+#include "transponder/tagcrc.h"
 
 #include <cstddef>
 #include <cstdint>

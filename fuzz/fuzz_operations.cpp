@@ -5,10 +5,10 @@
 
 #include "link/exchange.h"
 #include "link/hextext.h"
-#include "transponder/addressing.h"
 #include "transponder/continuousreadcycle.h"
 #include "transponder/lockpage.h"
 #include "transponder/readpage.h"
+#include "transponder/tagcrc.h"
 #include "transponder/writepage.h"
 
 #include <array>

@@ -1,7 +1,5 @@
 #include "transponder/addressing.h"
 
-#include "link/hextext.h"
-
 #include <algorithm>
 #include <array>
 
@@ -11,10 +9,6 @@ namespace {
 // The pages whose address the tag knows; everything else lands on page 01.
 constexpr std::array<const char16_t *, 14> KnownPages{u"01", u"02", u"03", u"04", u"06", u"07", u"08",
                                                       u"09", u"10", u"11", u"12", u"28", u"29", u"30"};
-
-// The tag's register after no input: 0x89EC reflected for a right-shifting register.
-constexpr quint16 CrcStart = 0x3791;
-constexpr quint16 CrcPoly = 0x8408; // 0x1021 reflected
 
 QString hexByte(int value) { return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
 } // namespace
@@ -49,23 +43,6 @@ QString ReverseHexBytes(const QString &hex)
     for (qsizetype pos = hex.size() - 2; pos >= 0; pos -= 2)
         out += hex.mid(pos, 2);
     return out;
-}
-
-// Own loop: the tag's CRC starts at 0x89EC, qChecksum's two CRC-16s at 0xFFFF or 0x6363 (fixed); std has none.
-QString TagCrc(const QString &hex)
-{
-    quint16 reg = CrcStart;
-    for (char c : link::HexToBytes(hex)) {
-        quint8 byte = quint8(c);
-        for (int bit = 0; bit < 8; ++bit) {
-            const bool differs = ((byte ^ reg) & 1) != 0;
-            reg >>= 1;
-            if (differs)
-                reg ^= CrcPoly;
-            byte >>= 1;
-        }
-    }
-    return hexByte(reg) + hexByte(reg >> 8);
 }
 
 } // namespace tavo::transponder

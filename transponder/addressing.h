@@ -2,9 +2,8 @@
 
 #include <QString>
 
-// Page addresses, page groups, byte order and the tag's CRC: pure functions
-// over hex text that every tag operation uses to build its request and to
-// check the reply.
+// Page addresses, page groups and byte order: pure functions over hex text
+// that every tag operation uses to build its request and to read the reply.
 namespace tavo::transponder {
 
 // The operation coded into the two low bits of a page's address byte.
@@ -26,13 +25,5 @@ bool isLongPage(const QString &page);
 // The bytes of the hex text in the opposite order; of an odd-length text the
 // first digit is dropped.
 QString ReverseHexBytes(const QString &hex);
-
-// The tag's CRC-16 over the bytes of the hex text: four hex digits, low byte
-// first, so that the CRC over bytes followed by their own CRC is "0000".
-// A character that is not an upper-case hex digit counts as 0 and a trailing
-// odd digit is left out; a request holding one is never sent anyway.
-QString TagCrc(const QString &hex);
-// TagCrc over bytes followed by their own CRC: the sign of an intact answer.
-inline const QString GoodTagCrc = QStringLiteral("0000");
 
 } // namespace tavo::transponder

@@ -1,7 +1,7 @@
 #include "transponder/planning.h"
 
 #include "link/hextext.h"
-#include "transponder/addressing.h"
+#include "transponder/tagcrc.h"
 #include "transponder/tagtexts.h"
 #include "transponder/tagtimings.h"
 

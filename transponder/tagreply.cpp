@@ -4,7 +4,7 @@
 #include "link/readerframes.h"
 #include "link/versionquery.h"
 #include "shell/core/controls.h"
-#include "transponder/addressing.h"
+#include "transponder/tagcrc.h"
 #include "transponder/tagtexts.h"
 
 namespace tavo::transponder::detail {

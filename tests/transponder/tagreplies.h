@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/exchange.h"
-#include "transponder/addressing.h"
+#include "transponder/tagcrc.h"
 
 // Replies as the reader sends them, built here rather than by the code under
 // test: only the tag CRC comes from TagCrc, which has its own vector tests.
