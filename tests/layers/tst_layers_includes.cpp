@@ -72,24 +72,6 @@ bool isGenerated(const QString &target)
 class TstLayersIncludes : public QObject {
     Q_OBJECT
 private slots:
-    void shouldIncludeOnlyItselfAndTheLayersBelow_data()
-    {
-        QTest::addColumn<QString>("layer");
-        QTest::addColumn<QStringList>("mayInclude");
-        const QString core = QStringLiteral("shell/core");
-        const QString link = QStringLiteral("link");
-        const QString tag = QStringLiteral("transponder");
-        const QString console = QStringLiteral("console");
-        QTest::newRow("shell/core") << core << QStringList{core};
-        QTest::newRow("link") << link << QStringList{core, link};
-        QTest::newRow("transponder") << tag << QStringList{core, link, tag};
-        QTest::newRow("console: the window knows no reader") << console << QStringList{core, console};
-        QTest::newRow("shell/program") << QStringLiteral("shell/program")
-                                       << QStringList{core, link, tag, console, QStringLiteral("shell/program")};
-        QTest::newRow("cli: no widgets") << QStringLiteral("cli")
-                                         << QStringList{core, link, tag, QStringLiteral("cli")};
-        QTest::newRow("sim: stands alone") << QStringLiteral("sim") << QStringList{QStringLiteral("sim")};
-    }
     void shouldIncludeOnlyItselfAndTheLayersBelow()
     {
         QFETCH(QString, layer);
@@ -110,6 +92,24 @@ private slots:
         below.sort();
         qInfo("%s -> %s", qPrintable(layer), qPrintable(below.join(QStringLiteral(", "))));
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    }
+    void shouldIncludeOnlyItselfAndTheLayersBelow_data()
+    {
+        QTest::addColumn<QString>("layer");
+        QTest::addColumn<QStringList>("mayInclude");
+        const QString core = QStringLiteral("shell/core");
+        const QString link = QStringLiteral("link");
+        const QString tag = QStringLiteral("transponder");
+        const QString console = QStringLiteral("console");
+        QTest::newRow("shell/core") << core << QStringList{core};
+        QTest::newRow("link") << link << QStringList{core, link};
+        QTest::newRow("transponder") << tag << QStringList{core, link, tag};
+        QTest::newRow("console: the window knows no reader") << console << QStringList{core, console};
+        QTest::newRow("shell/program") << QStringLiteral("shell/program")
+                                       << QStringList{core, link, tag, console, QStringLiteral("shell/program")};
+        QTest::newRow("cli: no widgets") << QStringLiteral("cli")
+                                         << QStringList{core, link, tag, QStringLiteral("cli")};
+        QTest::newRow("sim: stands alone") << QStringLiteral("sim") << QStringList{QStringLiteral("sim")};
     }
 };
 
