@@ -2,6 +2,7 @@
 
 #include "shell/core/controls.h"
 #include "shell/core/displaystate.h"
+#include "transponder/operationrunner.h"
 
 #include <QMap>
 #include <QStringList>
@@ -162,9 +163,49 @@ inline Seen timeoutShown()
 } // namespace shownwindow
 
 Q_DECLARE_METATYPE(shownwindow::Seen)
+Q_DECLARE_METATYPE(tavo::link::Exchange)
+Q_DECLARE_METATYPE(tavo::transponder::Panel)
 
 #define VERIFY_SHOWN(steps, expected)                                                                                  \
     do {                                                                                                               \
         const QStringList differences_ = shownwindow::differences((steps), (expected));                                \
         QVERIFY2(differences_.isEmpty(), qPrintable(differences_.join(QLatin1Char('\n'))));                            \
     } while (false)
+
+namespace shownwindow {
+
+// The current row of an operation's plan table (panel, title, frame, shown):
+// a refusal shows what the row lists and sends nothing; otherwise the request
+// carries the row's title and frame and waits the operation's time.
+inline void verifyPlan(tavo::transponder::Planner plan)
+{
+    QFETCH(tavo::transponder::Panel, panel);
+    QFETCH(QString, title);
+    QFETCH(QString, frame);
+    QFETCH(Seen, shown);
+
+    const tavo::transponder::Plan planned = plan(panel);
+    VERIFY_SHOWN(planned.before + planned.refusal, shown);
+    QCOMPARE(planned.request.has_value(), shown.boxes.isEmpty());
+    if (planned.request) {
+        QCOMPARE(planned.request->title, title);
+        QCOMPARE(planned.request->frame, frame);
+        QCOMPARE(planned.request->waitMs, 500);
+    }
+}
+
+// The current row of an operation's reply table (asked, now, exchange, shown):
+// the reply to what was asked, decoded against the window as it is now.
+inline void verifyOutcome(tavo::transponder::Planner plan, tavo::transponder::Decoder decode)
+{
+    QFETCH(tavo::transponder::Panel, asked);
+    QFETCH(tavo::transponder::Panel, now);
+    QFETCH(tavo::link::Exchange, exchange);
+    QFETCH(Seen, shown);
+
+    const tavo::transponder::Plan planned = plan(asked);
+    QVERIFY(planned.request);
+    VERIFY_SHOWN(decode(planned, now, exchange), shown);
+}
+
+} // namespace shownwindow

@@ -16,8 +16,6 @@ namespace ctl = tavo::ctl;
 namespace step = tavo::step;
 namespace colours = tavo::colours;
 
-Q_DECLARE_METATYPE(tavo::link::Exchange)
-
 namespace {
 const QString Kept = QStringLiteral(" 11  22   333333\r\n");
 

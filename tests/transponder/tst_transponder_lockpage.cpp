@@ -17,9 +17,6 @@ namespace ctl = tavo::ctl;
 namespace step = tavo::step;
 namespace colours = tavo::colours;
 
-Q_DECLARE_METATYPE(tavo::link::Exchange)
-Q_DECLARE_METATYPE(tavo::transponder::Panel)
-
 namespace {
 Panel lockPanel(const QString &page, const QString &pwd, bool select)
 {
@@ -102,22 +99,7 @@ void LockPageTest::shouldPlanTheRequestOrRefuseIt_data()
                                                      << "" << mismatch;
 }
 
-void LockPageTest::shouldPlanTheRequestOrRefuseIt()
-{
-    QFETCH(Panel, panel);
-    QFETCH(QString, title);
-    QFETCH(QString, frame);
-    QFETCH(Seen, shown);
-
-    const auto plan = tavo::transponder::planLockPage(panel);
-    VERIFY_SHOWN(plan.before + plan.refusal, shown);
-    QCOMPARE(plan.request.has_value(), shown.boxes.isEmpty());
-    if (plan.request) {
-        QCOMPARE(plan.request->title, title);
-        QCOMPARE(plan.request->frame, frame);
-        QCOMPARE(plan.request->waitMs, 500);
-    }
-}
+void LockPageTest::shouldPlanTheRequestOrRefuseIt() { verifyPlan(tavo::transponder::planLockPage); }
 
 void LockPageTest::shouldShowTheOutcomeOfTheReply_data()
 {
@@ -172,14 +154,7 @@ void LockPageTest::shouldShowTheOutcomeOfTheReply_data()
 
 void LockPageTest::shouldShowTheOutcomeOfTheReply()
 {
-    QFETCH(Panel, asked);
-    QFETCH(Panel, now);
-    QFETCH(Exchange, exchange);
-    QFETCH(Seen, shown);
-
-    const auto plan = tavo::transponder::planLockPage(asked);
-    QVERIFY(plan.request);
-    VERIFY_SHOWN(tavo::transponder::decodeLockPage(plan, now, exchange), shown);
+    verifyOutcome(tavo::transponder::planLockPage, tavo::transponder::decodeLockPage);
 }
 
 QTEST_APPLESS_MAIN(LockPageTest)

@@ -18,9 +18,6 @@ namespace ctl = tavo::ctl;
 namespace step = tavo::step;
 namespace colours = tavo::colours;
 
-Q_DECLARE_METATYPE(tavo::link::Exchange)
-Q_DECLARE_METATYPE(tavo::transponder::Panel)
-
 namespace {
 Panel readPanel(const QString &page, const QString &pwd, bool select)
 {
@@ -163,22 +160,7 @@ void ReadPageTest::shouldPlanTheRequestForThePage_data()
                                               << "" << validPwd;
 }
 
-void ReadPageTest::shouldPlanTheRequestForThePage()
-{
-    QFETCH(Panel, panel);
-    QFETCH(QString, title);
-    QFETCH(QString, frame);
-    QFETCH(Seen, shown);
-
-    const auto plan = tavo::transponder::planReadPage(panel);
-    VERIFY_SHOWN(plan.before + plan.refusal, shown);
-    QCOMPARE(plan.request.has_value(), shown.boxes.isEmpty());
-    if (plan.request) {
-        QCOMPARE(plan.request->title, title);
-        QCOMPARE(plan.request->frame, frame);
-        QCOMPARE(plan.request->waitMs, 500);
-    }
-}
+void ReadPageTest::shouldPlanTheRequestForThePage() { verifyPlan(tavo::transponder::planReadPage); }
 
 void ReadPageTest::shouldShowTheOutcomeOfTheReply_data()
 {
@@ -303,14 +285,7 @@ void ReadPageTest::shouldShowTheOutcomeOfTheReply_data()
 
 void ReadPageTest::shouldShowTheOutcomeOfTheReply()
 {
-    QFETCH(Panel, asked);
-    QFETCH(Panel, now);
-    QFETCH(Exchange, exchange);
-    QFETCH(Seen, shown);
-
-    const auto plan = tavo::transponder::planReadPage(asked);
-    QVERIFY(plan.request);
-    VERIFY_SHOWN(tavo::transponder::decodeReadPage(plan, now, exchange), shown);
+    verifyOutcome(tavo::transponder::planReadPage, tavo::transponder::decodeReadPage);
 }
 
 QTEST_APPLESS_MAIN(ReadPageTest)

@@ -18,9 +18,6 @@ namespace ctl = tavo::ctl;
 namespace step = tavo::step;
 namespace colours = tavo::colours;
 
-Q_DECLARE_METATYPE(tavo::link::Exchange)
-Q_DECLARE_METATYPE(tavo::transponder::Panel)
-
 namespace {
 Panel writePanel(const QString &page, const QString &pwd, bool select, const QString &data)
 {
@@ -148,22 +145,7 @@ void WritePageTest::shouldPlanTheRequestOrRefuseIt_data()
                                 << "" << notWritable;
 }
 
-void WritePageTest::shouldPlanTheRequestOrRefuseIt()
-{
-    QFETCH(Panel, panel);
-    QFETCH(QString, title);
-    QFETCH(QString, frame);
-    QFETCH(Seen, shown);
-
-    const auto plan = tavo::transponder::planWritePage(panel);
-    VERIFY_SHOWN(plan.before + plan.refusal, shown);
-    QCOMPARE(plan.request.has_value(), shown.boxes.isEmpty());
-    if (plan.request) {
-        QCOMPARE(plan.request->title, title);
-        QCOMPARE(plan.request->frame, frame);
-        QCOMPARE(plan.request->waitMs, 500);
-    }
-}
+void WritePageTest::shouldPlanTheRequestOrRefuseIt() { verifyPlan(tavo::transponder::planWritePage); }
 
 // Data the window lets through but that is not hex must end in a frame the
 // runner's hex check refuses, never in a frame that looks valid.
@@ -242,14 +224,7 @@ void WritePageTest::shouldShowTheOutcomeOfTheReply_data()
 
 void WritePageTest::shouldShowTheOutcomeOfTheReply()
 {
-    QFETCH(Panel, asked);
-    QFETCH(Panel, now);
-    QFETCH(Exchange, exchange);
-    QFETCH(Seen, shown);
-
-    const auto plan = tavo::transponder::planWritePage(asked);
-    QVERIFY(plan.request);
-    VERIFY_SHOWN(tavo::transponder::decodeWritePage(plan, now, exchange), shown);
+    verifyOutcome(tavo::transponder::planWritePage, tavo::transponder::decodeWritePage);
 }
 
 QTEST_APPLESS_MAIN(WritePageTest)
