@@ -48,6 +48,17 @@ class TestOperations : public QObject {
         return shown;
     }
 
+    // The program started against a reader on port 7, the window set up as
+    // the script says, the tag as the row says, and no request counted yet.
+    static VirtualReader &prepare(Fixture &f, const QString &tag, const QString &script)
+    {
+        VirtualReader &reader = f.startWithReader(7);
+        setUp(f, script);
+        prepareTag(reader, tag);
+        reader.clearRequests();
+        return reader;
+    }
+
     // Runs one row: the window set up as the script says, the command pressed,
     // and everything the operator sees and the line carried compared.
     static void runRow(const QStringList &extraFields = {}, const QStringList &extraValues = {})
@@ -61,11 +72,8 @@ class TestOperations : public QObject {
         QFETCH(QList<Message>, messages);
         QFETCH(QString, headings);
         Fixture f;
-        VirtualReader &reader = f.startWithReader(7);
+        VirtualReader &reader = prepare(f, tag, script);
         QCOMPARE(f.text(ctl::txtResp), Version);
-        setUp(f, script);
-        prepareTag(reader, tag);
-        reader.clearRequests();
         f.cues.clear();
         f.messages.clear();
 
@@ -411,10 +419,7 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QString, response);
         Fixture f;
-        VirtualReader &reader = f.startWithReader(7);
-        setUp(f, script);
-        prepareTag(reader, tag);
-        reader.clearRequests();
+        VirtualReader &reader = prepare(f, tag, script);
         const QString cmd = script.section(QLatin1String("cmd="), 1).section(QLatin1Char(';'), 0, 0);
         // During the wait the operator moves the page box to page 01.
         QTimer::singleShot(150, f.program.get(),
@@ -451,10 +456,7 @@ private slots:
         QFETCH(QString, during);
         QFETCH(QString, response);
         Fixture f;
-        VirtualReader &reader = f.startWithReader(7);
-        setUp(f, script);
-        prepareTag(reader, tag);
-        reader.clearRequests();
+        VirtualReader &reader = prepare(f, tag, script);
         const bool selectBefore = f.program->isTicked(ctl::chkSelect);
         bool selectDuring = selectBefore;
         atRequest(reader, 1, f.program.get(), [&] {
