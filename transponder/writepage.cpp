@@ -107,7 +107,7 @@ Steps decodeWritePage(const Plan &plan, const Panel &now, const link::Exchange &
     } else if (plan.page == QLatin1String("02")) {
         contents = QStringLiteral("  ") + replyByte(ex.reply, 6);
         steps << step::hide(ctl::lblPWD) << pageHeadings;
-    } else {
+    } else { // 08 to 12: a write of any other page is never sent
         contents = QLatin1Char(' ') + ReverseHexBytes(replyBytes(ex.reply, 6, 10));
         steps << step::hide(ctl::lblPWD) << pageHeadings;
     }
