@@ -202,11 +202,22 @@ int main(int argc, char *argv[])
     if (args.size() > 2)
         values.data = args.at(2).toUpper(); // the console's data boxes take hex digits in upper case
     values.password = parser.value(passwordOption).toUpper();
-    if (command == command::Lock && !confirmLock(values.page, parser.isSet(yesOption)))
-        return exitcode::Usage;
 
     Session session(iniPath);
     const auto showMessage = [](Icon, const QString &text) { err(text); };
+    if (command == command::Read || command == command::Write || command == command::Lock) {
+        // A request refused for what was typed is refused before the line is
+        // opened, and a lock asks about the page it would really lock.
+        const transponder::Plan plan = session.plan(command, values);
+        if (!plan.request) {
+            session.display().setMessageShown(showMessage);
+            const Result r = session.refused(command, plan);
+            report(r, options);
+            return r.exitCode;
+        }
+        if (command == command::Lock && !confirmLock(plan.page, parser.isSet(yesOption)))
+            return exitcode::Usage;
+    }
     // A port named outright that fails to open is reported below in one line.
     if (!parser.isSet(portOption) && !parser.isSet(deviceOption))
         session.display().setMessageShown(showMessage);

@@ -99,37 +99,54 @@ Result Session::version()
     return r;
 }
 
-Result Session::operation(const QString &command, const PanelValues &values)
+Session::Operation Session::seed(const QString &command, const PanelValues &values)
 {
     using namespace transponder;
     const QString *pageBox = &ctl::cmbReadPage;
-    Planner plan = planReadPage;
-    Decoder decode = decodeReadPage;
+    // The console's page lists hold two-digit pages.
+    Operation op{planReadPage, decodeReadPage, detail::padPage(values.page)};
     if (command == command::Write) {
         pageBox = &ctl::cmbWritePage;
-        plan = planWritePage;
-        decode = decodeWritePage;
+        op = {planWritePage, decodeWritePage, op.page};
     } else if (command == command::Lock) {
         pageBox = &ctl::cmbLockPage;
-        plan = planLockPage;
-        decode = decodeLockPage;
+        op = {planLockPage, decodeLockPage, op.page};
     }
-    // The console's page lists hold two-digit pages.
-    const QString page = detail::padPage(values.page);
-    m_display.seedText(*pageBox, page);
+    m_display.seedText(*pageBox, op.page);
     m_display.seedText(ctl::txtPWD, values.password.isEmpty() ? ctl::pwd::NoPassword : values.password);
     m_display.seedTick(ctl::chkSelect, !values.password.isEmpty());
     // A box cannot hold more than its length: too long a value leaves it
     // empty, and the write then asks for the length the page needs.
     m_display.seedText(ctl::txtData2, values.data.size() <= DataBoxShort ? values.data : QString());
     m_display.seedText(ctl::txtData10, values.data.size() <= DataBoxLong ? values.data : QString());
+    return op;
+}
+
+transponder::Plan Session::plan(const QString &command, const PanelValues &values)
+{
+    return seed(command, values).plan(transponder::Panel::from(m_display));
+}
+
+Result Session::refused(const QString &command, const transponder::Plan &plan)
+{
+    m_display.clearShown();
+    m_display.apply(plan.before);
+    m_display.apply(plan.refusal);
+    Result r = judgeOperation(command, std::nullopt, m_display);
+    r.page = plan.page;
+    return r;
+}
+
+Result Session::operation(const QString &command, const PanelValues &values)
+{
+    const Operation op = seed(command, values);
     m_display.clearShown();
 
     QElapsedTimer clock;
     clock.start();
-    const std::optional<link::Exchange> ex = runOperation({m_display, m_port, m_log}, plan, decode);
+    const std::optional<link::Exchange> ex = transponder::runOperation({m_display, m_port, m_log}, op.plan, op.decode);
     Result r = judgeOperation(command, ex, m_display);
-    r.page = page;
+    r.page = op.page;
     r.elapsedMs = clock.elapsed();
     return r;
 }

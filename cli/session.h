@@ -5,6 +5,7 @@
 #include "link/connection.h"
 #include "link/readerport.h"
 #include "shell/core/logbook.h"
+#include "transponder/operationrunner.h"
 
 #include <QString>
 
@@ -44,6 +45,11 @@ public:
 
     Result version();
     Result operation(const QString &command, const PanelValues &values);
+    // The operation's plan for these values, made without the line: the
+    // page the request goes to, or the refusal the operation would show.
+    transponder::Plan plan(const QString &command, const PanelValues &values);
+    // A refused plan shown and judged as the operation reports it.
+    Result refused(const QString &command, const transponder::Plan &plan);
 
     struct WatchOptions {
         int count = 0; // good reads before it ends; 0: until stopped
@@ -55,6 +61,14 @@ public:
     void watch(const WatchOptions &options);
 
 private:
+    struct Operation {
+        transponder::Planner plan;
+        transponder::Decoder decode;
+        QString page;
+    };
+    // The window's boxes filled in for the command, as the operator would.
+    Operation seed(const QString &command, const PanelValues &values);
+
     HeadlessDisplay m_display;
     link::ReaderPort m_port;
     LogBook m_log;

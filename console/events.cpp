@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
+#include <utility>
+
 namespace tavo::console::events {
 
 namespace {
@@ -67,6 +69,43 @@ ListPicks::ListPicks(QComboBox *box) : QObject(box), m_box(box), m_edit(box->lin
         if (m_mayPick)
             emit picked();
     });
+    // An entry's accessible action ("Toggle") only selects its row or clears
+    // it; the list neither closes nor reports anything. The mouse and the keys
+    // in the list move the current entry along with the selection, at once,
+    // so a selection change the current entry does not follow is that action.
+    // A single-selection list ignores the action on the entry highlighted (it
+    // keeps one row selected), so the entry shown could not be chosen again
+    // that way; extended selection lets the action clear it, while plain
+    // pointer and key moves still select one row as before.
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    QItemSelectionModel *selection = view->selectionModel();
+    connect(selection, &QItemSelectionModel::selectionChanged, this, &ListPicks::noteChosenRow);
+    connect(selection, &QItemSelectionModel::currentChanged, this, [this] { m_chosenRow = -1; });
+}
+
+void ListPicks::noteChosenRow(const QItemSelection &selected, const QItemSelection &deselected)
+{
+    // Showing the list selects its current entry before the list is visible.
+    if (!m_box->view()->isVisible())
+        return;
+    const QModelIndexList rows = selected.isEmpty() ? deselected.indexes() : selected.indexes();
+    if (rows.isEmpty())
+        return;
+    m_chosenRow = rows.first().row();
+    QMetaObject::invokeMethod(this, &ListPicks::takeChosenRow, Qt::QueuedConnection);
+}
+
+void ListPicks::takeChosenRow()
+{
+    const int row = std::exchange(m_chosenRow, -1);
+    if (row < 0 || row >= m_box->count() || !m_box->view()->isVisible())
+        return;
+    // As a click on the entry: the list closes, the box shows the entry (a
+    // typed text too gives way to it), and the pick is reported.
+    m_box->hidePopup();
+    m_box->setCurrentIndex(row);
+    m_box->setEditText(m_box->itemText(row));
+    emit picked();
 }
 
 bool ListPicks::eventFilter(QObject *watched, QEvent *event)

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QItemSelection>
 #include <QObject>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,10 +18,11 @@ namespace tavo::console::events {
 // when the box loses the focus or opens its list, and the wheel moves a box
 // to its next entry even when the pointer merely passes over it.
 //
-// A pick is an entry chosen in the open list (mouse or keyboard), or the
-// box moved to another entry by Up, Down, PageUp or PageDown or by the wheel
-// while it has the focus. Typing, Return, leaving the box and the wheel over
-// a box without the focus pick nothing; the wheel then goes on to the form.
+// A pick is an entry chosen in the open list (mouse, keyboard, or the
+// entry's own action as assistive technology performs it), or the box moved
+// to another entry by Up, Down, PageUp or PageDown or by the wheel while it
+// has the focus. Typing, Return, leaving the box and the wheel over a box
+// without the focus pick nothing; the wheel then goes on to the form.
 class ListPicks : public QObject {
     Q_OBJECT
 public:
@@ -36,11 +38,16 @@ protected:
 private:
     explicit ListPicks(QComboBox *box);
     bool filterBoxEvent(QEvent *event);
+    void noteChosenRow(const QItemSelection &selected, const QItemSelection &deselected);
+    void takeChosenRow();
 
     QComboBox *m_box = nullptr;
     QObject *m_edit = nullptr; // the box's text field, if it has one
     // Whether the input the box is handling now can pick an entry.
     bool m_mayPick = false;
+    // The row of the open list whose selection changed without the current
+    // entry moving with it, until it is taken as a pick; -1 for none.
+    int m_chosenRow = -1;
 };
 
 // Reports each choice of an option button once, however it is made: by the

@@ -61,10 +61,14 @@ int Connection::QueryReaderVersion()
         m_log.WriteLogLine(texts::ReplyMark + ex.reply);
         m_log.WriteLogLine(QString());
     }
+    // The colour about to be set belongs to the port that was opened; a
+    // number typed into the selector during the wait gives way to it.
+    if (m_device.isEmpty())
+        m_display.apply(step::text(ctl::cmbComms, m_currentPort));
     const VersionOutcome outcome = decodeVersionQuery(ex);
     m_display.apply(outcome.steps);
     if (outcome.rememberPort && !m_cancelled && m_device.isEmpty())
-        WriteIniValue(m_iniPath, ini::General, ini::Port, m_display.text(ctl::cmbComms));
+        WriteIniValue(m_iniPath, ini::General, ini::Port, m_currentPort);
     m_display.apply(outcome.afterRemember);
     return outcome.result;
 }

@@ -18,13 +18,17 @@ QString PageAddress(QString &page, int mode)
     if (page.size() < 2)
         page.prepend(QLatin1Char('0'));
 
-    const bool known = std::any_of(KnownPages.begin(), KnownPages.end(),
-                                   [&page](const char16_t *p) { return page == QStringView(p); });
-    if (!known)
+    if (!isKnownPage(page))
         return mode == 0 ? QStringLiteral("04") : mode == 1 ? QStringLiteral("05") : QStringLiteral("06");
 
     const int lowBits = (mode >= 0 && mode <= 2) ? mode : 3;
     return hexByte(4 * page.toInt() + lowBits);
+}
+
+bool isKnownPage(const QString &page)
+{
+    return std::any_of(KnownPages.begin(), KnownPages.end(),
+                       [&page](const char16_t *known) { return page == QStringView(known); });
 }
 
 bool isDataPage(const QString &page)

@@ -15,6 +15,11 @@ enum class PageMode : qint16 { Read = 0, Write = 1, Lock = 2, Select = 3 };
 QString PageAddress(QString &page, int mode);
 inline QString PageAddress(QString &page, PageMode mode) { return PageAddress(page, int(mode)); }
 
+// A page whose address the tag knows: one of the fourteen page texts of the
+// address table ("01" to "04", "06" to "12", "28" to "30"), compared as it
+// stands. A read or lock of any other text would reach page 01 instead.
+bool isKnownPage(const QString &page);
+
 // Pages 08 to 10: five data bytes, taken with the short requests and guarded
 // by the tag's password. The page text is compared as it stands ("8" is none).
 bool isDataPage(const QString &page);

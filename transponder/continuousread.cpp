@@ -29,7 +29,44 @@ void ContinuousRead::halt()
 {
     m_halted = true;
     m_tickPending = false;
+    m_waitingProcedure = nullptr;
     m_timer->stop();
+}
+
+void ContinuousRead::betweenCycles(std::function<void()> procedure)
+{
+    m_waitingProcedure = std::move(procedure);
+    if (!m_inCycle)
+        runWaitingProcedure();
+}
+
+void ContinuousRead::runWaitingProcedure()
+{
+    if (m_halted || !m_waitingProcedure)
+        return;
+    const std::function<void()> procedure = std::exchange(m_waitingProcedure, nullptr);
+    const bool reading = m_logGroupOpen;
+    closeLogGroup();
+    procedure();
+    // Later cycles' replies get a group of their own again.
+    if (reading && !m_halted && isRunning() && !m_logGroupOpen)
+        openLogGroup();
+}
+
+void ContinuousRead::openLogGroup()
+{
+    const Request request = contReadRequest();
+    m_context.log.WriteLogLine(request.title);
+    m_context.log.WriteLogLine(link::texts::RequestMark + request.frame);
+    m_logGroupOpen = true;
+}
+
+void ContinuousRead::closeLogGroup()
+{
+    if (!m_logGroupOpen)
+        return;
+    m_logGroupOpen = false;
+    m_context.log.WriteLogLine(QString());
 }
 
 void ContinuousRead::startStop()
@@ -52,9 +89,7 @@ void ContinuousRead::startStop()
         m_timer->start();
         display.apply(step::text(ctl::txtResp, QString()));
         m_history.clear();
-        const Request request = contReadRequest();
-        m_context.log.WriteLogLine(request.title);
-        m_context.log.WriteLogLine(link::texts::RequestMark + request.frame);
+        openLogGroup();
         return;
     }
     display.apply(
@@ -73,7 +108,7 @@ void ContinuousRead::finishStop()
     if (!m_stopPending)
         return;
     m_stopPending = false;
-    m_context.log.WriteLogLine(QString());
+    closeLogGroup();
 }
 
 void ContinuousRead::tick()
@@ -100,8 +135,10 @@ void ContinuousRead::tick()
     }
     if (m_halted || !isRunning()) {
         finishStop();
+        runWaitingProcedure();
         return;
     }
+    runWaitingProcedure();
     // A tick that came during the cycle is taken at once, from the main loop,
     // so cycles follow each other every 200 ms without nesting.
     if (m_tickPending)

@@ -4,6 +4,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QTimer;
 
 namespace tavo::transponder {
@@ -27,20 +29,33 @@ public:
     bool isRunning() const;
     // The program is ending: no cycle starts and Timer2 stays off for good.
     void halt();
+    // Runs a procedure that needs the port to itself (the operator's port
+    // pick) between two cycles: at once when no cycle is under way, else as
+    // soon as the cycle under way has ended; a later one given meanwhile
+    // replaces it. The read goes on afterwards, unless it was stopped, and
+    // the procedure's log lines stand between the read's groups, not in one.
+    void betweenCycles(std::function<void()> procedure);
     bool isInCycle() const { return m_inCycle; }
     QString ReadHistory() const { return m_history; }
 
 private:
     void ContinuousReadCycle();
     void finishStop();
+    void openLogGroup();
+    void closeLogGroup();
+    void runWaitingProcedure();
 
     Context m_context;
     QTimer *m_timer;
     QString m_history;
+    std::function<void()> m_waitingProcedure;
     bool m_inCycle = false;
     bool m_tickPending = false;
     bool m_stopPending = false;
     bool m_halted = false;
+    // The log's title and request lines are written and the closing empty
+    // line is not yet.
+    bool m_logGroupOpen = false;
 };
 
 } // namespace tavo::transponder

@@ -35,6 +35,9 @@ Plan planLockPage(const Panel &p)
     Plan plan;
     plan.before = {step::hide(ctl::lblPassWord)};
     plan.page = padPage(p.lockPage);
+    // Any other page would lock page 01, the password's page, for good.
+    if (!isKnownPage(plan.page))
+        return refused(plan, Icon::Critical, texts::PageNotLockable);
     plan.address = PageAddress(plan.page, PageMode::Lock);
 
     if (isLongPage(plan.page))
@@ -59,16 +62,17 @@ Steps decodeLockPage(const Plan &plan, const Panel &now, const link::Exchange &e
     const QString status = statusText(statusByte(ex.reply), addressValue(PageAddress(page, PageMode::Read)));
     Steps steps{step::cue(Cue::Sound1), step::link(LinkState::Answered)};
 
-    const QString shownPage = detail::shownPage(now.lockPage, plan.page);
-    const bool otherPage = shownPage == QLatin1String("02") || isDataPage(shownPage) || isLongPage(shownPage);
-    if (shownPage == QLatin1String("01"))
-        steps << step::hide(ctl::lblPWD) << step::text(ctl::txtPWD, replyByte(ex.reply, 5));
-    else if (otherPage)
-        steps << step::hide(ctl::lblPWD);
-    if (shownPage == QLatin1String("01") || otherPage)
-        steps << step::show(ctl::lblPageData) << step::hide(ctl::lblManCode) << step::hide(ctl::lblID);
+    // The page locked decides what is shown; the line names it as typed.
+    const bool listedPage =
+        page == QLatin1String("01") || page == QLatin1String("02") || isDataPage(page) || isLongPage(page);
+    if (page == QLatin1String("01"))
+        steps << step::text(ctl::txtPWD, replyByte(ex.reply, 5));
+    if (listedPage)
+        steps << step::hide(ctl::lblPWD) << step::show(ctl::lblPageData) << step::hide(ctl::lblManCode)
+              << step::hide(ctl::lblID);
 
-    steps << step::text(ctl::txtResp, QLatin1Char(' ') + shownPage + status) << step::clock();
+    const QString linePage = detail::shownPage(now.lockPage, plan.page);
+    steps << step::text(ctl::txtResp, QLatin1Char(' ') + linePage + status) << step::clock();
     return steps;
 }
 

@@ -33,6 +33,7 @@ struct Plan {
     Steps refusal;                  // the message box(es) of a refusal
     QString page;                   // the page text as sent and logged (padded to two characters)
     QString address;                // the address byte sent to the tag, two hex digits
+    bool select = false;            // chkSelect as the request was built: the reply is judged by it
 };
 
 } // namespace tavo::transponder

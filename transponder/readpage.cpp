@@ -50,16 +50,17 @@ QString statusText(int status, int base)
 // The password box follows SELECT: white while the password is sent.
 Step passwordBackground(bool select) { return step::colour(ctl::txtPWD, select ? colours::White : colours::LightGrey); }
 
-// Fields and headings for the page shown, and the response line.
+// Fields and headings for the page read, and the response line behind its
+// page number.
 struct Shown {
     QString line;
     Steps steps;
 };
 
-Shown showPage01(const QString &page, const QString &reply)
+Shown showPage01(const QString &reply)
 {
     const QString pwd = replyByte(reply, 5);
-    Shown s{page + QLatin1Char(' ') + pwd, {step::text(ctl::txtPWD, pwd)}};
+    Shown s{QLatin1Char(' ') + pwd, {step::text(ctl::txtPWD, pwd)}};
     if (pwd != ctl::pwd::NoPassword)
         s.steps << step::enable(ctl::lblADR);
     s.steps << step::disable(ctl::txtPWD) << step::colour(ctl::txtPWD, colours::LightGrey)
@@ -70,21 +71,21 @@ Shown showPage01(const QString &page, const QString &reply)
     return s;
 }
 
-Shown showPage02(const QString &page, const QString &reply, bool select)
+Shown showPage02(const QString &reply, bool select)
 {
     const QString data = replyByte(reply, 6);
-    return {page + QStringLiteral("   ") + data,
+    return {QStringLiteral("   ") + data,
             {step::text(ctl::txtData2, data), step::colour(ctl::txtData2, colours::White), step::enable(ctl::txtData2),
              passwordBackground(select), step::show(ctl::lblPageData), step::show(ctl::lblRPage),
              step::hide(ctl::lblPWD), step::hide(ctl::lblManCode), step::hide(ctl::lblID), step::hide(ctl::lblSerialNo),
              step::enable(ctl::lblData)}};
 }
 
-Shown showPage03(const QString &page, const QString &reply, bool select)
+Shown showPage03(const QString &reply, bool select)
 {
     const QString code = replyByte(reply, 7);
     const QString serial = ReverseHexBytes(replyBytes(reply, 8, 10));
-    Shown s{page + QStringLiteral("  ") + code + QStringLiteral("  ") + serial,
+    Shown s{QStringLiteral("  ") + code + QStringLiteral("  ") + serial,
             {step::text(ctl::txtCode, code), step::text(ctl::txtSerialNo, serial),
              step::colour(ctl::txtCode, colours::White), step::enable(ctl::txtCode),
              step::colour(ctl::txtSerialNo, colours::White), step::enable(ctl::txtSerialNo)}};
@@ -96,11 +97,12 @@ Shown showPage03(const QString &page, const QString &reply, bool select)
     return s;
 }
 
-// Pages 08 to 12, and any page the tag does not know, show five data bytes.
+// Pages 08 to 12, and the pages no list offers (04, 06, 07, 28 to 30), show
+// five data bytes; only 08 to 12 have a box for them.
 Shown showDataPage(const QString &page, const QString &reply, bool select)
 {
     const QString data = ReverseHexBytes(replyBytes(reply, 6, 10));
-    Shown s{page + QStringLiteral("  ") + data, {}};
+    Shown s{QStringLiteral("  ") + data, {}};
     const bool dataPage = isDataPage(page);
     if (dataPage || isLongPage(page)) {
         s.steps << step::text(ctl::txtData10, data) << step::colour(ctl::txtData10, colours::White)
@@ -120,11 +122,11 @@ Shown showDataPage(const QString &page, const QString &reply, bool select)
 Shown showPage(const QString &page, const QString &reply, bool select)
 {
     if (page == QLatin1String("01"))
-        return showPage01(page, reply);
+        return showPage01(reply);
     if (page == QLatin1String("02"))
-        return showPage02(page, reply, select);
+        return showPage02(reply, select);
     if (page == QLatin1String("03"))
-        return showPage03(page, reply, select);
+        return showPage03(reply, select);
     return showDataPage(page, reply, select);
 }
 } // namespace
@@ -134,6 +136,10 @@ Plan planReadPage(const Panel &p)
     Plan plan;
     plan.before = {step::hide(ctl::lblPassWord)};
     plan.page = padPage(p.readPage);
+    plan.select = p.select;
+    // Any other page would be read at page 01's address.
+    if (!isKnownPage(plan.page))
+        return refused(plan, Icon::Critical, texts::PageNotReadable);
 
     QString payload;
     if (isShortPage(plan.page) && p.select) {
@@ -147,8 +153,6 @@ Plan planReadPage(const Panel &p)
         plan.address = PageAddress(plan.page, PageMode::Select);
         payload = templates::ReadLong + withCrc(plan.address + templates::ZeroBlock);
     } else {
-        // An unknown or empty page reads page 01's address, and is logged as
-        // the page text the address lookup padded.
         plan.address = PageAddress(plan.page, PageMode::Read);
         payload = templates::ReadPlain + plan.address;
     }
@@ -170,15 +174,20 @@ Steps decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange &e
     if (!tagCrcGood(ex.reply))
         return {step::text(ctl::txtResp, texts::ReadNoTag), step::cue(Cue::Sound4)};
 
-    // SELECT reads use the mode-3 address; taking 3 off brings the base back
-    // to the page's own address, judged by the box as it is now.
-    const int base = addressValue(plan.address) - (now.select ? 3 : 0);
+    // A request sent with SELECT ticked and the mode-3 address is judged
+    // against the page's own address, 3 lower; the box as it was when the
+    // request was built decides, not as the operator left it during the wait.
+    // A plain read (a page no SELECT read serves) keeps its own address.
+    const int sent = addressValue(plan.address);
+    const bool selectAddress = (sent & 3) == int(PageMode::Select);
+    const int base = plan.select && selectAddress ? sent - 3 : sent;
     const QString status = statusText(statusByte(ex.reply), base);
 
-    const Shown shown = showPage(detail::shownPage(now.readPage, plan.page), ex.reply, now.select);
+    const Shown shown = showPage(plan.page, ex.reply, now.select);
     Steps steps{step::cue(Cue::Sound1), step::link(LinkState::Answered)};
     steps << shown.steps;
-    steps << step::text(ctl::txtResp, QLatin1Char(' ') + shown.line + status) << step::clock();
+    const QString linePage = detail::shownPage(now.readPage, plan.page);
+    steps << step::text(ctl::txtResp, QLatin1Char(' ') + linePage + shown.line + status) << step::clock();
     return steps;
 }
 

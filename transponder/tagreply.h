@@ -10,10 +10,11 @@
 // Pieces the operations share while decoding a reply; not for the runner.
 namespace tavo::transponder::detail {
 
-// The page whose fields and labels a reply fills: the box's text as it is
-// after the wait, unless the operator moved the box to another page during
-// it; then the page that was sent, so a reply never lands in another page's
-// fields (page 08's data in the password box, say).
+// The page number the response line names: the box's text as it is after
+// the wait ("8" as typed), unless the operator moved the box to another page
+// during it; then the page that was sent. The fields and headings always
+// follow the page sent, so a reply never lands in another page's fields
+// (page 08's data in the password box, say).
 QString shownPage(const QString &boxNow, const QString &pageSent);
 // Reply byte n (numbered from 1) as two hex digits; empty when the reply is shorter.
 QString replyByte(const QString &reply, int n);

@@ -31,6 +31,9 @@ inline const QString SelectMismatchWrite =
     QStringLiteral("Select is used when 'PWD' <> FF\r\nTo get the PWD, read Page 1");
 inline const QString SelectMismatchLock = QStringLiteral("Select is used when 'PWD' <> FF\r\nTo get PWD, read Page 1");
 inline const QString PageNotWritable = QStringLiteral("Only pages 01, 02 and 08 to 12 can be written");
+// A read or a lock takes every page whose address the tag knows.
+inline const QString PageNotReadable = QStringLiteral("Only pages 01 to 04, 06 to 12 and 28 to 30 can be read");
+inline const QString PageNotLockable = QStringLiteral("Only pages 01 to 04, 06 to 12 and 28 to 30 can be locked");
 
 // Replies that carry no tag answer.
 inline const QString ReadNoTag = QStringLiteral(" > No Tag Found");

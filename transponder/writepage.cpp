@@ -96,22 +96,22 @@ Steps decodeWritePage(const Plan &plan, const Panel &now, const link::Exchange &
     const QString status = statusText(statusByte(ex.reply), addressValue(PageAddress(page, PageMode::Read)));
     Steps steps{step::cue(Cue::Sound1), step::link(LinkState::Answered)};
 
-    const QString shownPage = detail::shownPage(now.writePage, plan.page);
+    // The page written decides what is shown; the line names it as typed.
+    const QString line = QLatin1Char(' ') + detail::shownPage(now.writePage, plan.page);
     const Steps pageHeadings{step::show(ctl::lblPageData), step::hide(ctl::lblManCode), step::hide(ctl::lblID)};
-    QString line;
-    if (shownPage == QLatin1String("01")) {
+    QString contents;
+    if (plan.page == QLatin1String("01")) {
         const QString pwd = replyByte(ex.reply, 5);
-        line = QLatin1Char(' ') + shownPage + QStringLiteral("  ") + pwd;
+        contents = QStringLiteral("  ") + pwd;
         steps << step::show(ctl::lblPWD) << step::text(ctl::txtPWD, pwd) << pageHeadings;
-    } else if (shownPage == QLatin1String("02")) {
-        line = QLatin1Char(' ') + shownPage + QStringLiteral("  ") + replyByte(ex.reply, 6);
+    } else if (plan.page == QLatin1String("02")) {
+        contents = QStringLiteral("  ") + replyByte(ex.reply, 6);
         steps << step::hide(ctl::lblPWD) << pageHeadings;
-    } else {
-        line = QLatin1Char(' ') + shownPage + QLatin1Char(' ') + ReverseHexBytes(replyBytes(ex.reply, 6, 10));
-        if (isDataPage(shownPage) || isLongPage(shownPage))
-            steps << step::hide(ctl::lblPWD) << pageHeadings;
+    } else { // 08 to 12: a write of any other page is never sent
+        contents = QLatin1Char(' ') + ReverseHexBytes(replyBytes(ex.reply, 6, 10));
+        steps << step::hide(ctl::lblPWD) << pageHeadings;
     }
-    steps << step::text(ctl::txtResp, line + status) << step::clock();
+    steps << step::text(ctl::txtResp, line + contents + status) << step::clock();
     return steps;
 }
 

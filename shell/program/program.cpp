@@ -40,7 +40,7 @@ Program::Program(const AppFolders &folders, QObject *parent)
     connect(w, &console::MainWindow::lockClicked, this, &Program::runLock);
     connect(w, &console::MainWindow::contReadClicked, m_contRead.get(), &transponder::ContinuousRead::startStop);
     connect(w->timer2(), &QTimer::timeout, m_contRead.get(), &transponder::ContinuousRead::tick);
-    connect(w, &console::MainWindow::portPicked, this, [this] { m_connection->pickPort(); });
+    connect(w, &console::MainWindow::portPicked, this, &Program::pickPort);
     connect(w, &console::MainWindow::logSwitchClicked, this, &Program::switchLog);
     connect(w, &console::MainWindow::soundSwitchClicked, this, &Program::switchSound);
     connect(w, &console::MainWindow::aboutClicked, this, [this, w] { AboutBox::showFor(w, m_folders); });
@@ -128,6 +128,18 @@ void Program::switchSound()
         entry->setChecked(true);
         m_cues.PlayCue(Cue::Sound1);
     }
+}
+
+void Program::pickPort()
+{
+    // A continuous read holds the port through each cycle's wait, where a pick
+    // nearly always lands: the pick waits for the cycle to end, and the
+    // selector keeps showing the port picked until then.
+    const QString picked = text(ctl::cmbComms);
+    m_contRead->betweenCycles([this, picked] {
+        apply(step::text(ctl::cmbComms, picked));
+        m_connection->pickPort();
+    });
 }
 
 void Program::runRead() { transponder::ReadPage({*this, m_port, m_log}); }

@@ -65,6 +65,7 @@ private:
     void switchLog();
     void logWriteFailed(const QString &path, const QString &why);
     void switchSound();
+    void pickPort();
     void runRead();
     void runWrite();
     void runLock();

@@ -3,6 +3,7 @@
 #include "tests/cli/clirun.h"
 #include "transponder/tagtexts.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -13,6 +14,20 @@
 using namespace clitest;
 namespace exitcode = tavo::cli::exitcode;
 namespace tt = tavo::transponder;
+
+namespace {
+// A terminal for the child's standard input: the master of a pseudo-terminal
+// this test holds (-1 when none can be had); its slave is ptsname(master).
+int openTerminal()
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master >= 0 && (::grantpt(master) != 0 || ::unlockpt(master) != 0)) {
+        ::close(master);
+        return -1;
+    }
+    return master;
+}
+} // namespace
 
 // Each command of tavo-cli against a virtual reader: what it prints, how it
 // exits, and what reached the reader.
@@ -130,10 +145,8 @@ private slots:
         Rig rig;
         VirtualReader &reader = rig.addReader();
         rig.writeIni();
-        // Standard input is a terminal: the slave of a pseudo-terminal this test holds.
-        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        const int master = openTerminal();
         QVERIFY(master >= 0);
-        QVERIFY(::grantpt(master) == 0 && ::unlockpt(master) == 0);
         const QString slave = QString::fromLocal8Bit(::ptsname(master));
         QProcess p;
         p.setProgram(QStringLiteral(TAVO_CLI_EXE));
@@ -167,6 +180,12 @@ private slots:
         QTest::newRow("data that is not hex") << QStringList{"write", "02", "XY"} << tavo::link::texts::NotHex;
         QTest::newRow("lock without --yes off a terminal")
             << QStringList{"lock", "02"} << tavo::cli::texts::LockNeedsYes;
+        // Pages the tag does not have would reach page 01's address.
+        for (const char *page : {"5", "13", "99", "AB", "0", ""}) {
+            QTest::addRow("read of page '%s'", page) << QStringList{"read", page} << tt::texts::PageNotReadable;
+            QTest::addRow("lock of page '%s'", page)
+                << QStringList{"lock", page, "--yes"} << tt::texts::PageNotLockable;
+        }
     }
     void shouldRefuseBeforeSendingAnything()
     {
@@ -182,7 +201,65 @@ private slots:
         QVERIFY(run.out.isEmpty());
         QTest::qWait(50); // anything sent would have arrived by now
         QVERIFY(reader.requests().isEmpty());
+        QVERIFY(!reader.model().isLocked(1));
         QVERIFY(!reader.model().isLocked(2));
+    }
+
+    // What was typed is refused before the reader is looked for: no port is
+    // opened, no search made, and a lock asks nothing.
+    void shouldRefuseATypedPageBeforeLookingForTheReader_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read") << QStringList{"read", "13"} << tt::texts::PageNotReadable;
+        QTest::newRow("lock") << QStringList{"lock", "5"} << tt::texts::PageNotLockable;
+        QTest::newRow("write") << QStringList{"write", "05", "12"} << tt::texts::PageNotWritable;
+    }
+    void shouldRefuseATypedPageBeforeLookingForTheReader()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, message);
+        Rig rig;
+        rig.writeIni(); // no reader on any port: a search would end in "No connection Possible!"
+        const int master = openTerminal();
+        QVERIFY(master >= 0);
+        QProcess p;
+        p.setProgram(QStringLiteral(TAVO_CLI_EXE));
+        p.setArguments(args + QStringList{"--json", "--settings", rig.iniPath()});
+        p.setStandardInputFile(QString::fromLocal8Bit(::ptsname(master)));
+        p.start();
+        const Run run = Rig::finish(p);
+        ::close(master);
+        QCOMPARE(run.exitCode, exitcode::Usage);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QStringLiteral("cannot be undone")), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(tavo::link::texts::NoConnection.section(QLatin1Char('!'), 0, 0)),
+                 qPrintable(run.err));
+        const QJsonObject o = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(o.value("outcome").toString(), QStringLiteral("not-sent"));
+        QCOMPARE(o.value("messages").toArray(), QJsonArray{message});
+    }
+
+    // The question names the page the lock would reach, as the request pads it.
+    void shouldNameThePaddedPageWhenAskingBeforeLocking()
+    {
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        rig.writeIni();
+        const int master = openTerminal();
+        QVERIFY(master >= 0);
+        QProcess p;
+        p.setProgram(QStringLiteral(TAVO_CLI_EXE));
+        p.setArguments({"lock", "8", "--device", reader.linkPath(), "--settings", rig.iniPath()});
+        p.setStandardInputFile(QString::fromLocal8Bit(::ptsname(master)));
+        p.start();
+        QByteArray prompt;
+        QTRY_VERIFY_WITH_TIMEOUT((prompt += p.readAllStandardError()).contains("cannot be undone"), 10000);
+        QVERIFY2(prompt.contains("Locking page 08 cannot be undone"), prompt.constData());
+        QCOMPARE(::write(master, "n\n", 2), ssize_t(2));
+        QCOMPARE(Rig::finish(p).exitCode, exitcode::Usage);
+        ::close(master);
+        QVERIFY(reader.requests().isEmpty());
     }
 
     void shouldRejectBadUsage_data()

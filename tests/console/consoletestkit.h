@@ -10,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMap>
@@ -196,6 +198,33 @@ inline void pick(QComboBox *box, const QString &entry)
 inline void pick(tavo::console::MainWindow &w, const QString &name, const QString &entry)
 {
     pick(qobject_cast<QComboBox *>(w.control(name)), entry);
+}
+
+// Assistive technology opens the list through the box's own action and
+// chooses the entry through the entry's ("Toggle", all Qt offers a list
+// entry), as a screen reader's user does over the accessibility bus.
+inline void pickAccessibly(QComboBox *box, const QString &entry)
+{
+    QVERIFY(box);
+    const int row = box->findText(entry);
+    QVERIFY2(row >= 0, qPrintable(entry));
+    QAccessibleInterface *combo = QAccessible::queryAccessibleInterface(box);
+    QVERIFY(combo && combo->actionInterface());
+    combo->actionInterface()->doAction(QAccessibleActionInterface::showMenuAction());
+    QTRY_VERIFY(box->view()->isVisible());
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(box->view());
+    QVERIFY(list && list->role() == QAccessible::List);
+    QAccessibleInterface *item = list->child(row);
+    QVERIFY(item && item->actionInterface());
+    QCOMPARE(item->text(QAccessible::Name), entry);
+    QVERIFY(item->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    item->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    QTRY_VERIFY(!box->view()->isVisible());
+}
+
+inline void pickAccessibly(tavo::console::MainWindow &w, const QString &name, const QString &entry)
+{
+    pickAccessibly(qobject_cast<QComboBox *>(w.control(name)), entry);
 }
 
 // Focus moves only inside the active window.

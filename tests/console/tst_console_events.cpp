@@ -4,6 +4,7 @@
 // counted.
 
 #include "console/events.h"
+#include "tests/console/consoletestkit.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -129,6 +130,15 @@ private slots:
         QTest::newRow("typed, then a click on a button") << "typed click" << QStringList{} << "08";
         QTest::newRow("typed, then the list opened and shut") << "typed list Escape" << QStringList{} << "08";
         QTest::newRow("Home on the focused box") << "Home" << QStringList{} << "01";
+        QTest::newRow("an entry of the open list chosen by its accessible action")
+            << "accessible" << QStringList{"09"} << "09";
+        QTest::newRow("the shown entry chosen by its accessible action")
+            << "accessible same" << QStringList{"01"} << "01";
+        QTest::newRow("the accessible action on an entry of the shut list")
+            << "accessible shut" << QStringList{} << "01";
+        QTest::newRow("Down in the open list, then Escape") << "list Down Escape" << QStringList{} << "01";
+        QTest::newRow("the pointer over an entry of the open list, then Escape")
+            << "list hover Escape" << QStringList{} << "01";
     }
     void shouldTakeOnlyAPickFromTheListOrTheArrowKeysAsAPick()
     {
@@ -139,7 +149,27 @@ private slots:
         if (gesture == QLatin1String("Up"))
             f.box->setCurrentIndex(pages.indexOf("11"));
 
-        if (gesture.startsWith(QLatin1String("list"))) {
+        if (gesture == QLatin1String("accessible shut")) {
+            QAccessibleInterface *list = QAccessible::queryAccessibleInterface(f.box->view());
+            QVERIFY(list && list->child(pages.indexOf("09")) && list->child(pages.indexOf("09"))->actionInterface());
+            list->child(pages.indexOf("09"))->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+            QCoreApplication::processEvents(); // where a pick would be taken
+        } else if (gesture.startsWith(QLatin1String("accessible"))) {
+            kit::pickAccessibly(f.box, gesture.endsWith(QLatin1String("same")) ? "01" : "09");
+        } else if (gesture.endsWith(QLatin1String("Escape")) && gesture.startsWith(QLatin1String("list"))) {
+            clickArrow(f.box);
+            QTRY_VERIFY(openList());
+            QAbstractItemView *list = f.box->view();
+            const QModelIndex entry = f.box->model()->index(pages.indexOf("09"), 0);
+            if (gesture.contains(QLatin1String("hover")))
+                QTest::mouseMove(list->viewport(), list->visualRect(entry).center());
+            else
+                press(f, Qt::Key_Down);
+            QVERIFY(list->currentIndex().row() != 0); // the highlight moved
+            QCoreApplication::processEvents();        // where a pick would be taken
+            press(f, Qt::Key_Escape);
+            QTRY_VERIFY(!openList());
+        } else if (gesture.startsWith(QLatin1String("list"))) {
             clickArrow(f.box);
             QTRY_VERIFY(openList());
             QAbstractItemView *list = f.box->view();

@@ -531,6 +531,37 @@ private slots:
         QCOMPARE(w.text(ctl::cmbComms), text);
     }
 
+    void shouldTakeAnEntryChosenThroughItsAccessibleActionAsAPortPick()
+    {
+        MainWindow &w = *m_window;
+        QSignalSpy picked(&w, &MainWindow::portPicked);
+        kit::pickAccessibly(w, ctl::cmbComms, QStringLiteral("4"));
+        QCOMPARE(picked.size(), 1);
+        QCOMPARE(w.text(ctl::cmbComms), QStringLiteral("4"));
+    }
+
+    // Assistive technology knows a control by its accessible name, never by
+    // its objectName: the controls an operator chooses with say what they are.
+    void shouldNameTheControlsForAssistiveTechnology_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("optRead") << ctl::optRead << "READ PAGE";
+        QTest::newRow("optWrite") << ctl::optWrite << "WRITE PAGE";
+        QTest::newRow("optLock") << ctl::optLock << "LOCK PAGE";
+        QTest::newRow("optContRead") << ctl::optContRead << "CONT. READ (Page 3)";
+        QTest::newRow("chkSelect") << ctl::chkSelect << "SELECT";
+        QTest::newRow("txtPWD") << ctl::txtPWD << "PWD";
+    }
+    void shouldNameTheControlsForAssistiveTechnology()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(m_window->control(control));
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
+
 private:
     std::unique_ptr<MainWindow> m_window;
 };

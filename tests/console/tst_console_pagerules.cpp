@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using tavo::console::MainWindow;
@@ -244,23 +245,27 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, before);
         QFETCH(bool, ticked);
-        const PageRule &r = pageRules().at(rule);
-        MainWindow &w = *m_window;
-        kit::click(w, r.option);
-        w.apply(step::text(ctl::txtPWD, password));
-        scramble(w, before);
-        if (ticked)
-            w.apply(step::tick(ctl::chkSelect));
+        verifyRule(rule, page, password, before, ticked,
+                   [](MainWindow &w, const QString &list, const QString &entry) { kit::pick(w, list, entry); });
+    }
 
-        kit::WindowState expected = kit::snapshot(w);
-        QCOMPARE(kit::expectAll(expected, r.table, kit::passwordStateName(password)), QString());
-        if (ticked && r.unticksSelect)
-            QCOMPARE(kit::expectAll(expected, kit::selectRuleUnticked()), QString());
-        QCOMPARE(kit::expect(expected, r.list, "text=" + page), QString());
-
-        kit::pick(w, r.list, page);
-        const QString wrong = kit::differences(kit::snapshot(w), expected);
-        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    // Assistive technology choosing the entry through its accessible action
+    // runs the same rule as a click: one page of each rule.
+    void shouldRunThePageRuleForAnEntryChosenThroughItsAccessibleAction_data()
+    {
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<QString>("page");
+        for (int r = 0; r < pageRules().size(); ++r)
+            QTest::addRow("%s %s", qPrintable(pageRules().at(r).list), qPrintable(pageRules().at(r).pages.constLast()))
+                << r << pageRules().at(r).pages.constLast();
+    }
+    void shouldRunThePageRuleForAnEntryChosenThroughItsAccessibleAction()
+    {
+        QFETCH(int, rule);
+        QFETCH(QString, page);
+        verifyRule(
+            rule, page, QStringLiteral("A5"), true, true,
+            [](MainWindow &w, const QString &list, const QString &entry) { kit::pickAccessibly(w, list, entry); });
     }
 
     void shouldShowSpecialAddressingUntickedAfterReadingPage01()
@@ -346,6 +351,32 @@ private slots:
     }
 
 private:
+    // The window prepared, the page picked by `pick`, and every control
+    // compared with the rule's table.
+    void verifyRule(int rule, const QString &page, const QString &password, bool before, bool ticked,
+                    const std::function<void(MainWindow &, const QString &, const QString &)> &pick)
+    {
+        const PageRule &r = pageRules().at(rule);
+        MainWindow &w = *m_window;
+        kit::click(w, r.option);
+        w.apply(step::text(ctl::txtPWD, password));
+        scramble(w, before);
+        if (ticked)
+            w.apply(step::tick(ctl::chkSelect));
+
+        kit::WindowState expected = kit::snapshot(w);
+        QCOMPARE(kit::expectAll(expected, r.table, kit::passwordStateName(password)), QString());
+        if (ticked && r.unticksSelect)
+            QCOMPARE(kit::expectAll(expected, kit::selectRuleUnticked()), QString());
+        QCOMPARE(kit::expect(expected, r.list, "text=" + page), QString());
+
+        pick(w, r.list, page);
+        if (QTest::currentTestFailed())
+            return;
+        const QString wrong = kit::differences(kit::snapshot(w), expected);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
     std::unique_ptr<MainWindow> m_window;
 };
 

@@ -1,3 +1,4 @@
+#include "link/connection.h"
 #include "link/linktexts.h"
 #include "shell/core/delay.h"
 #include "tests/console/consoletestkit.h"
@@ -7,6 +8,8 @@
 
 #include <QAction>
 #include <QTimer>
+
+#include <utility>
 
 using namespace app;
 namespace colours = tavo::colours;
@@ -353,20 +356,79 @@ private slots:
         QCOMPARE(reader().requests().size(), sent);
     }
 
-    void shouldLeaveTheLineAloneWhileAPortPickChecksTheReader()
+    // The pick lands inside a cycle's wait, where the cycle holds the port: it
+    // is carried out once that cycle has ended, and the read then goes on over
+    // the port picked, unless it was stopped in the same wait.
+    void shouldCarryOutAPortPickedInsideACycleWhenTheCycleEnds_data()
     {
-        startRunning();
-        // The pick reopens the port and asks for the version while ticks keep coming.
-        kit::pick(f().window(), ctl::cmbComms, QStringLiteral("7"));
-        QTRY_VERIFY(reader().requests().size() >= 4);
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("the read goes on over the port picked") << false;
+        QTest::newRow("stopped in the same wait") << true;
+    }
+    void shouldCarryOutAPortPickedInsideACycleWhenTheCycleEnds()
+    {
+        QFETCH(bool, stopped);
+        VirtualReader &picked = f().addReader(5);
+        f().writeIni("[General]\nPort=7\n");
+        f().window().action(ctl::mnuLog)->trigger();
+        // Both lines as one list of what crossed them: "7>" a request, "7<" its reply.
+        QStringList line;
+        for (const auto &[name, r] :
+             {std::pair{QStringLiteral("7"), &reader()}, std::pair{QStringLiteral("5"), &picked}}) {
+            connect(r, &VirtualReader::requestReceived, this,
+                    [&line, name = name](const QByteArray &b) { line << name + '>' + b.toHex().toUpper(); });
+            connect(r, &VirtualReader::replySent, this,
+                    [&line, name = name](const QByteArray &b) { line << name + '<' + b.toHex().toUpper(); });
+        }
+        bool pickedInsideTheWait = false;
+        atRequest(reader(), 2, this, [&] {
+            kit::pick(f().window(), ctl::cmbComms, QStringLiteral("5"));
+            if (stopped)
+                press();
+            pickedInsideTheWait = continuousRead()->isInCycle() && picked.requests().isEmpty();
+        });
+        select();
         press();
+        if (stopped) {
+            QTRY_COMPARE_WITH_TIMEOUT(f().program->connection().CurrentPort(), QStringLiteral("5"), 10000);
+            QTRY_VERIFY(!f().program->port().isBusy());
+            QTest::qWait(400); // a read still going would have sent its next request by now
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(picked.requests().size() >= 3, 10000);
+            press();
+        }
         waitUntilStopped();
-        const QList<QByteArray> requests = reader().requests();
-        QVERIFY(requests.contains(QByteArray::fromHex("01010302")));
-        const QList<qint64> times = reader().requestTimes();
-        for (qsizetype i = 1; i < times.size(); ++i)
-            QVERIFY2(times[i] - times[i - 1] >= 200, qPrintable(QString::number(times[i] - times[i - 1])));
+
+        QVERIFY(pickedInsideTheWait);
+        QCOMPARE(reader().requests(), (QList{CycleRequest, CycleRequest}));
+        const QList<QByteArray> onPicked = picked.requests();
+        QCOMPARE(onPicked.first(), QByteArray::fromHex("01010302"));
+        QCOMPARE(onPicked.size() == 1, stopped);
+        for (qsizetype i = 1; i < onPicked.size(); ++i)
+            QCOMPARE(onPicked.at(i), CycleRequest);
+        // One request on the line at a time: each reply came before the next request.
+        for (qsizetype i = 0; i < line.size(); ++i)
+            QVERIFY2(line.at(i).at(1) == QLatin1Char(i % 2 ? '<' : '>'), qPrintable(line.join(QLatin1Char(' '))));
+        QCOMPARE(f().text(ctl::cmbComms), QStringLiteral("5"));
         QCOMPARE(f().colour(ctl::cmbComms), colours::Green);
+        QVERIFY(f().ini().contains(QStringLiteral("Port=5\n")));
+        QCOMPARE(f().messages, QList<Message>());
+
+        // The pick's lines stand between the read's groups.
+        QStringList replies7;
+        QStringList replies5;
+        for (const QString &l : line) {
+            if (l.startsWith(QLatin1String("7<")))
+                replies7 << QLatin1Char('<') + l.mid(2);
+            else if (l.startsWith(QLatin1String("5<")))
+                replies5 << QLatin1Char('<') + l.mid(2);
+        }
+        const QStringList group{tag::texts::ContReadTitle, ">010DC80132AA004A01E0010802010CF1"};
+        QStringList expected = group + replies7 + QStringList{QString(), "Version Command", ">01010302"};
+        expected << replies5.takeFirst() << QString();
+        if (!stopped)
+            expected << group + replies5 + QStringList{QString()};
+        QCOMPARE(f().logBody(), expected);
     }
 };
 

@@ -48,6 +48,17 @@ class TestOperations : public QObject {
         return shown;
     }
 
+    // The program started against a reader on port 7, the window set up as
+    // the script says, the tag as the row says, and no request counted yet.
+    static VirtualReader &prepare(Fixture &f, const QString &tag, const QString &script)
+    {
+        VirtualReader &reader = f.startWithReader(7);
+        setUp(f, script);
+        prepareTag(reader, tag);
+        reader.clearRequests();
+        return reader;
+    }
+
     // Runs one row: the window set up as the script says, the command pressed,
     // and everything the operator sees and the line carried compared.
     static void runRow(const QStringList &extraFields = {}, const QStringList &extraValues = {})
@@ -61,11 +72,8 @@ class TestOperations : public QObject {
         QFETCH(QList<Message>, messages);
         QFETCH(QString, headings);
         Fixture f;
-        VirtualReader &reader = f.startWithReader(7);
+        VirtualReader &reader = prepare(f, tag, script);
         QCOMPARE(f.text(ctl::txtResp), Version);
-        setUp(f, script);
-        prepareTag(reader, tag);
-        reader.clearRequests();
         f.cues.clear();
         f.messages.clear();
 
@@ -121,12 +129,22 @@ private slots:
             << "0118E801320FAA004A01E00108020B2F00000000000000002966AD"
             << " 11  1122334455 Page unlocked" << colours::Green << ok << none() << QString(ctl::txtData10)
             << "1122334455" << QStringLiteral("lblPageData");
-        QTest::newRow("page typed as 8 reads 08, shows 8")
+        QTest::newRow("page typed as 8 reads 08, shows it as page 08 under 8")
             << ""
             << "cmd=read; page~8"
             << "010DC80132AA004A01E00108020120DD"
-            << " 8  8877665544   Unlocked" << colours::Green << ok << none() << QString(ctl::txtData10) << ""
-            << QStringLiteral("lblRPage lblPWD lblPageData");
+            << " 8  8877665544   Unlocked" << colours::Green << ok << none() << QString(ctl::txtData10) << "8877665544"
+            << QStringLiteral("lblPageData");
+        QTest::newRow("page typed as 3 shows the serial number")
+            << ""
+            << "cmd=read; page~3"
+            << "010DC80132AA004A01E0010802010CF1"
+            << " 3  15  A1B2C3   Locked page" << colours::Green << ok << none() << QString(ctl::txtSerialNo) << "A1B2C3"
+            << QStringLiteral("lblRPage lblManCode lblID");
+        for (const char *page : {"5", "13", "99", "AB", "0", ""})
+            QTest::addRow("page typed as '%s' is refused", page)
+                << "" << QStringLiteral("cmd=read; page~") + page << "" << Version << colours::Green << QList<Cue>()
+                << QList{critical(tag::texts::PageNotReadable)} << QString() << "" << QStringLiteral("");
         QTest::newRow("SELECT sends the password")
             << "password=3C"
             << "pwd=3C; cmd=read; page=08; select"
@@ -199,6 +217,11 @@ private slots:
                                                        << "0112E801320FAA004A01E001080205053CFFC801C6"
                                                        << " 01  FF Programmed OK" << colours::Green << ok << none()
                                                        << "FF" << QStringLiteral("lblRPage lblPWD lblPageData");
+        QTest::newRow("page typed as 1 sets a new password") << ""
+                                                             << "pwd=FF; cmd=write; page=01; data=3C; page~1"
+                                                             << "0111E801320FAA004A01E001080204053CEEC0DC"
+                                                             << " 1  3C Programmed OK" << colours::Green << ok << none()
+                                                             << "3C" << QStringLiteral("lblRPage lblPWD lblPageData");
         QTest::newRow("page 02") << ""
                                  << "pwd=FF; cmd=write; page=02; data=5B"
                                  << "0111E801320FAA004A01E001080204095BF77E10"
@@ -276,6 +299,16 @@ private slots:
                                                           << "010868320F04227702525C"
                                                           << " 08  Lock command not executed" << colours::Green << ok
                                                           << none() << "77" << QStringLiteral("lblRPage lblPageData");
+        QTest::newRow("page typed as 8") << ""
+                                         << "pwd=FF; cmd=lock; page~8"
+                                         << "010768320F03222787D3"
+                                         << " 8  Page Locked" << colours::Green << ok << none() << "FF"
+                                         << QStringLiteral("lblRPage lblPageData");
+        // Page 01's address, where a page the tag does not have would land, locks the password for good.
+        for (const char *page : {"5", "13", "99", "AB", "0", ""})
+            QTest::addRow("page typed as '%s' is refused", page)
+                << "" << QStringLiteral("pwd=FF; cmd=lock; page~") + page << "" << Version << colours::Green
+                << QList<Cue>() << QList{critical(tag::texts::PageNotLockable)} << "FF" << QStringLiteral("lblRPage");
         QTest::newRow("SELECT does not match the password")
             << ""
             << "pwd=3C; cmd=lock; page=08"
@@ -313,6 +346,10 @@ private slots:
             << "fault=bcc"
             << "pwd=FF; cmd=write; page=08; data=0123456789; page~8"
             << QStringList{"Write Page 08 Command", ">0115E801320FAA004A01E0010802082189674523019214ED", "<REPLY", ""};
+        QTest::newRow("read, a page the tag does not have") << ""
+                                                            << "cmd=read; page~99" << QStringList();
+        QTest::newRow("lock, a page the tag does not have") << ""
+                                                            << "pwd=FF; cmd=lock; page~13" << QStringList();
         QTest::newRow("lock, no reply") << "fault=short"
                                         << "pwd=FF; cmd=lock; page=08"
                                         << QStringList{"Lock Page 08 Command", ">010768320F03222787D3"};
@@ -382,10 +419,7 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QString, response);
         Fixture f;
-        VirtualReader &reader = f.startWithReader(7);
-        setUp(f, script);
-        prepareTag(reader, tag);
-        reader.clearRequests();
+        VirtualReader &reader = prepare(f, tag, script);
         const QString cmd = script.section(QLatin1String("cmd="), 1).section(QLatin1Char(';'), 0, 0);
         // During the wait the operator moves the page box to page 01.
         QTimer::singleShot(150, f.program.get(),
@@ -395,6 +429,45 @@ private slots:
         QCOMPARE(f.text(ctl::txtResp), response);
         QCOMPARE(f.text(ctl::txtPWD), QStringLiteral("3C")); // page 08's bytes are no password
         QCOMPARE(f.text(controlsOf(cmd).pageBox), QStringLiteral("01"));
+    }
+
+    // The operator changes SELECT, the command or the page while the reply is
+    // awaited; the reply is still judged by the request that went out.
+    void shouldJudgeAReplyByTheRequestThatWasSent_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("during");
+        QTest::addColumn<QString>("response");
+        const QString selectRead = QStringLiteral("pwd=3C; cmd=read; page=08; select");
+        const QString unlocked = QStringLiteral(" 08  8877665544   Unlocked");
+        QTest::newRow("SELECT unticked") << "password=3C" << selectRead << "unselect" << unlocked;
+        QTest::newRow("Read chosen again") << "password=3C" << selectRead << "cmd=read" << unlocked;
+        QTest::newRow("another page picked") << "password=3C" << selectRead << "page=01" << unlocked;
+        // A password in the box lets SELECT be ticked; this tag has none and is read plain.
+        QTest::newRow("SELECT ticked during a plain read") << ""
+                                                           << "pwd=A5; cmd=read; page=08"
+                                                           << "select" << unlocked;
+    }
+    void shouldJudgeAReplyByTheRequestThatWasSent()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, script);
+        QFETCH(QString, during);
+        QFETCH(QString, response);
+        Fixture f;
+        VirtualReader &reader = prepare(f, tag, script);
+        const bool selectBefore = f.program->isTicked(ctl::chkSelect);
+        bool selectDuring = selectBefore;
+        atRequest(reader, 1, f.program.get(), [&] {
+            setUp(f, during);
+            selectDuring = f.program->isTicked(ctl::chkSelect);
+        });
+        press(f, script);
+        QVERIFY(selectDuring != selectBefore); // the gesture inside the wait changed SELECT
+        QCOMPARE(reader.requests().size(), 1);
+        QCOMPARE(f.text(ctl::txtResp), response);
+        QCOMPARE(f.messages, QList<Message>());
     }
 
     void shouldCarryATagThroughItsLife()

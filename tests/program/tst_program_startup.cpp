@@ -3,6 +3,7 @@
 #include "link/linktexts.h"
 #include "link/readerport.h"
 #include "tests/console/consoletestkit.h"
+#include "tests/program/operator.h"
 #include "tests/program/programfixture.h"
 
 #include <QDialog>
@@ -215,15 +216,20 @@ private slots:
         QTest::addColumn<tavo::Rgb>("colour");
         QTest::addColumn<QList<Message>>("messages");
         QTest::addColumn<QString>("remembered");
-        QTest::newRow("reader answers") << "5" << colours::Green << QList<Message>() << "5";
+        QTest::addColumn<bool>("accessibly");
+        QTest::newRow("reader answers") << "5" << colours::Green << QList<Message>() << "5" << false;
+        QTest::newRow("reader answers, port chosen through the entry's accessible action")
+            << "5" << colours::Green << QList<Message>() << "5" << true;
         QTest::newRow("no such port") << "9" << colours::Red
-                                      << QList{critical(texts::CheckPortPrefix + "9" + texts::CheckPortSuffix)} << "7";
+                                      << QList{critical(texts::CheckPortPrefix + "9" + texts::CheckPortSuffix)} << "7"
+                                      << false;
         QTest::newRow("silent reader") << "6" << colours::Red
-                                       << QList{critical(texts::Timeout), critical(texts::NoResponseFromReader)} << "7";
+                                       << QList{critical(texts::Timeout), critical(texts::NoResponseFromReader)} << "7"
+                                       << false;
         QTest::newRow("not a terminal") << "8" << colours::Yellow
                                         << QList{information(texts::ErrorCode + "25"),
                                                  critical(texts::CheckPortPrefix + "8" + texts::CheckPortSuffix)}
-                                        << "7";
+                                        << "7" << false;
     }
     void shouldCheckTheReaderOnAPickedPort()
     {
@@ -231,6 +237,7 @@ private slots:
         QFETCH(tavo::Rgb, colour);
         QFETCH(QList<Message>, messages);
         QFETCH(QString, remembered);
+        QFETCH(bool, accessibly);
         Fixture f;
         f.addReader(7);
         f.addReader(5);
@@ -243,11 +250,47 @@ private slots:
         QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
         f.messages.clear();
 
-        kit::pick(f.window(), ctl::cmbComms, port);
+        if (accessibly)
+            kit::pickAccessibly(f.window(), ctl::cmbComms, port);
+        else
+            kit::pick(f.window(), ctl::cmbComms, port);
         QCOMPARE(f.colour(ctl::cmbComms), colour);
         QCOMPARE(f.messages, messages);
         QVERIFY(f.ini().contains(QStringLiteral("Port=") + remembered + QLatin1Char('\n')));
         QCOMPARE(f.program->connection().CurrentPort(), port);
+    }
+
+    // A number typed into the selector while the reader is being asked gives
+    // way to the port that was opened and answered: that one is shown and
+    // remembered, and the next start opens it.
+    void shouldRememberThePortThatAnswered_data()
+    {
+        QTest::addColumn<QByteArray>("general");
+        QTest::newRow("a pick") << QByteArray("[General]\nPort=7\n");
+        QTest::newRow("the search") << QByteArray();
+    }
+    void shouldRememberThePortThatAnswered()
+    {
+        QFETCH(QByteArray, general);
+        Fixture f;
+        f.addReader(7);
+        VirtualReader &answering = f.addReader(5);
+        f.writeIni(general);
+        bool typed = false;
+        f.create();
+        atRequest(answering, 1, f.program.get(), [&] {
+            typeInto(f, ctl::cmbComms, QStringLiteral("3"));
+            typed = f.text(ctl::cmbComms) == QLatin1String("3");
+        });
+        f.program->StartUp();
+        if (!general.isEmpty())
+            kit::pick(f.window(), ctl::cmbComms, QStringLiteral("5"));
+        QVERIFY(typed); // inside the version query's wait
+        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("5"));
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
+        QCOMPARE(f.program->connection().CurrentPort(), QStringLiteral("5"));
+        QVERIFY2(f.ini().contains(QStringLiteral("Port=5\n")), qPrintable(f.ini()));
+        QCOMPARE(f.messages, QList<Message>());
     }
 
     void shouldReportAPortHeldByAnotherProgramAsBusy()

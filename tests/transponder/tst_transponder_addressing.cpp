@@ -4,6 +4,7 @@
 #include <QTest>
 
 using tavo::transponder::isDataPage;
+using tavo::transponder::isKnownPage;
 using tavo::transponder::isLongPage;
 using tavo::transponder::PageAddress;
 using tavo::transponder::PageMode;
@@ -16,8 +17,8 @@ private slots:
     void shouldGiveEachPageItsAddressByte_data();
     void shouldGiveEachPageItsAddressByte();
     void shouldOfferTheModeNamesAsTheirNumbers();
-    void shouldTellTheDataAndTheLongPages_data();
-    void shouldTellTheDataAndTheLongPages();
+    void shouldTellTheKnownTheDataAndTheLongPages_data();
+    void shouldTellTheKnownTheDataAndTheLongPages();
     void shouldReverseTheByteOrder_data();
     void shouldReverseTheByteOrder();
     void shouldComputeTheTagCrc_data();
@@ -106,27 +107,33 @@ void AddressingTest::shouldOfferTheModeNamesAsTheirNumbers()
     QCOMPARE(PageAddress(page, PageMode::Select), QStringLiteral("27"));
 }
 
-// The one table of which pages the operations take as data pages and which as
-// long pages; the operations' own tests show what each group is sent and shown.
-void AddressingTest::shouldTellTheDataAndTheLongPages_data()
+// The one table of which pages the tag has (a read or lock of any other is
+// refused), and which the operations take as data pages and which as long
+// pages; the operations' own tests show what each group is sent and shown.
+void AddressingTest::shouldTellTheKnownTheDataAndTheLongPages_data()
 {
     QTest::addColumn<QString>("page");
+    QTest::addColumn<bool>("knownPage");
     QTest::addColumn<bool>("dataPage");
     QTest::addColumn<bool>("longPage");
 
     for (const char *page : {"08", "09", "10"})
-        QTest::newRow(page) << page << true << false;
+        QTest::newRow(page) << page << true << true << false;
     for (const char *page : {"11", "12"})
-        QTest::newRow(page) << page << false << true;
-    for (const char *page : {"01", "02", "03", "04", "07", "13", "8", "1", "", "08 ", "1A"})
-        QTest::addRow("'%s'", page) << page << false << false;
+        QTest::newRow(page) << page << true << false << true;
+    for (const char *page : {"01", "02", "03", "04", "06", "07", "28", "29", "30"})
+        QTest::newRow(page) << page << true << false << false;
+    for (const char *page : {"05", "13", "27", "31", "99", "00", "AB", "0A", "8", "1", "", "08 ", " 8", "1A"})
+        QTest::addRow("'%s'", page) << page << false << false << false;
 }
 
-void AddressingTest::shouldTellTheDataAndTheLongPages()
+void AddressingTest::shouldTellTheKnownTheDataAndTheLongPages()
 {
     QFETCH(QString, page);
+    QFETCH(bool, knownPage);
     QFETCH(bool, dataPage);
     QFETCH(bool, longPage);
+    QCOMPARE(isKnownPage(page), knownPage);
     QCOMPARE(isDataPage(page), dataPage);
     QCOMPARE(isLongPage(page), longPage);
 }

@@ -29,7 +29,7 @@ Panel lockPanel(const QString &page, const QString &pwd, bool select)
 
 Seen refusal(const QString &message) { return refusedWith(Icon::Information, message); }
 
-// The headings change for a page the window knows; one typed as 8 leaves them as they were.
+// The headings change for a page a list offers; one no list offers leaves them as they were.
 Seen pageShown(const QString &line, bool headings)
 {
     Steps s = answerShown(line);
@@ -73,10 +73,19 @@ void LockPageTest::shouldPlanTheRequestOrRefuseIt_data()
         << "0118E801320FAA004A01E00108020B2E0000000000000000D42B1C" << none;
     QTest::newRow("12") << lockPanel("12", "A5", false) << "Lock Page 12 Command"
                         << "0118E801320FAA004A01E00108020B3200000000000000006F9404" << none;
-    QTest::newRow("05 typed locks page 01's address") << lockPanel("05", "FF", false) << "Lock Page 05 Command"
-                                                      << "010768320F030601E0B6" << none;
-    QTest::newRow("empty page") << lockPanel("", "FF", false) << "Lock Page 0 Command"
-                                << "010768320F030601E0B6" << none;
+    QTest::newRow("04, offered by no list") << lockPanel("04", "FF", false) << "Lock Page 04 Command"
+                                            << "010768320F0312A4B651" << none;
+    QTest::newRow("30, offered by no list") << lockPanel("30", "FF", false) << "Lock Page 30 Command"
+                                            << "010768320F037AEA5998" << none;
+
+    // Pages the tag does not have would lock page 01, the password's page.
+    const Seen notLockable =
+        refusedWith(Icon::Critical, QStringLiteral("Only pages 01 to 04, 06 to 12 and 28 to 30 can be locked"));
+    for (const char *page : {"5", "05", "13", "99", "AB", "0", "", "8 "})
+        QTest::addRow("'%s' refused", page) << lockPanel(page, "FF", false) << ""
+                                            << "" << notLockable;
+    QTest::newRow("page refused before the password is looked at") << lockPanel("13", " ", true) << ""
+                                                                   << "" << notLockable;
 
     const Seen pwd = refusal("2-character 'PWD' value required\r\n      (Please read Page 1)");
     QTest::newRow("select, password unknown") << lockPanel("08", " ", true) << ""
@@ -135,9 +144,18 @@ void LockPageTest::shouldShowTheOutcomeOfTheReply_data()
         << Seen{answerShown(" 01  Page Locked") + Steps{step::text(ctl::txtPWD, "A5")} + visible({ctl::lblPageData}) +
                 hidden({ctl::lblPWD, ctl::lblManCode, ctl::lblID})};
 
+    // A page typed with one digit is its padded page; the line names it as typed.
     const Panel p8 = lockPanel("8", "FF", false);
-    QTest::newRow("8 typed changes no heading")
-        << p8 << p8 << tagAnswer(Contents, "22") << pageShown(" 8  Page Locked", false);
+    QTest::newRow("8 typed shows page 08's headings")
+        << p8 << p8 << tagAnswer(Contents, "22") << pageShown(" 8  Page Locked", true);
+    const Panel p1 = lockPanel("1", "FF", false);
+    QTest::newRow("1 typed copies the password")
+        << p1 << p1 << tagAnswer(Contents, "06")
+        << Seen{answerShown(" 1  Page Locked") + Steps{step::text(ctl::txtPWD, "A5")} + visible({ctl::lblPageData}) +
+                hidden({ctl::lblPWD, ctl::lblManCode, ctl::lblID})};
+    const Panel p04 = lockPanel("04", "FF", false);
+    QTest::newRow("04 changes no heading")
+        << p04 << p04 << tagAnswer(Contents, "12") << pageShown(" 04  Page Locked", false);
 
     QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
                                      << Seen{{step::text(ctl::txtResp, " > No Tag Found (LRC)"),

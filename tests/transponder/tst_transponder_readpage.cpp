@@ -43,18 +43,19 @@ Seen dataPageShown(const QString &page, const QString &status, std::optional<boo
     return {s};
 }
 
-// A page the tag does not know: the data goes to the response box only.
-Seen otherPageShown(const QString &page, const QString &status)
+// A page no list offers: the data goes to the response box only.
+Seen otherPageShown(const QString &page, const QString &status, bool select = false)
 {
     return {answerShown(QStringLiteral(" ") + page + QStringLiteral("  ") + Shown + status) +
-            Steps{step::colour(ctl::txtPWD, colours::LightGrey)} +
+            Steps{step::colour(ctl::txtPWD, select ? colours::White : colours::LightGrey)} +
             visible({ctl::lblPageData, ctl::lblRPage, ctl::lblPWD}) +
             hidden({ctl::lblManCode, ctl::lblID, ctl::lblSerialNo})};
 }
 
-Seen page01Shown(const QString &pwd, const QString &status)
+// Page 01, named in the response line as typed.
+Seen page01Shown(const QString &pwd, const QString &status, const QString &page = QStringLiteral("01"))
 {
-    Steps s = answerShown(QStringLiteral(" 01 ") + pwd + status);
+    Steps s = answerShown(QLatin1Char(' ') + page + QLatin1Char(' ') + pwd + status);
     s << step::text(ctl::txtPWD, pwd) << step::disable(ctl::txtPWD) << step::colour(ctl::txtPWD, colours::LightGrey)
       << step::disable(ctl::lblSelect) << step::untick(ctl::chkSelect) << enabled({ctl::chkSelect, ctl::lblPWD})
       << visible({ctl::lblPWD, ctl::lblRPage})
@@ -66,9 +67,9 @@ Seen page01Shown(const QString &pwd, const QString &status)
 
 // Page 03: the manufacturer code and the serial number, with the password
 // box open only while SELECT sends the password.
-Seen page03Shown(bool select)
+Seen page03Shown(bool select, const QString &page = QStringLiteral("03"))
 {
-    Steps s = answerShown(" 03  15  563412   Unlocked");
+    Steps s = answerShown(QLatin1Char(' ') + page + QStringLiteral("  15  563412   Unlocked"));
     s << step::text(ctl::txtCode, "15") << step::text(ctl::txtSerialNo, "563412")
       << step::colour(ctl::txtCode, colours::White) << step::colour(ctl::txtSerialNo, colours::White)
       << enabled({ctl::txtCode, ctl::txtSerialNo, ctl::lblManCode, ctl::lblID, ctl::lblSerialNo, ctl::lblCode})
@@ -137,13 +138,20 @@ void ReadPageTest::shouldPlanTheRequestForThePage_data()
                                                 << "0118E801320FAA004A01E00108020B2F00000000000000002966AD" << none;
     QTest::newRow("12 long read") << readPanel("12", "A5", true) << "Read Page 12 Command"
                                   << "0118E801320FAA004A01E00108020B33000000000000000092D9B5" << none;
-    QTest::newRow("05 unknown reads page 01 plain even with select")
-        << readPanel("05", " ", true) << "Read Page 05 Command"
-        << "010DC80132AA004A01E00108020104F9" << none;
-    QTest::newRow("99 unknown") << readPanel("99", " ", false) << "Read Page 99 Command"
-                                << "010DC80132AA004A01E00108020104F9" << none;
-    QTest::newRow("empty page logged as 0") << readPanel("", " ", false) << "Read Page 0 Command"
-                                            << "010DC80132AA004A01E00108020104F9" << none;
+    QTest::newRow("04, offered by no list, read plain even with select")
+        << readPanel("04", "A5", true) << "Read Page 04 Command"
+        << "010DC80132AA004A01E00108020110ED" << none;
+    QTest::newRow("30, offered by no list") << readPanel("30", " ", false) << "Read Page 30 Command"
+                                            << "010DC80132AA004A01E0010802017885" << none;
+
+    // Pages the tag does not have would be read at page 01's address.
+    const Seen notReadable =
+        refusedWith(Icon::Critical, QStringLiteral("Only pages 01 to 04, 06 to 12 and 28 to 30 can be read"));
+    for (const char *page : {"5", "05", "13", "99", "AB", "0", "", "8 "})
+        QTest::addRow("'%s' refused", page) << readPanel(page, "FF", false) << ""
+                                            << "" << notReadable;
+    QTest::newRow("page refused before the password is looked at") << readPanel("13", " ", true) << ""
+                                                                   << "" << notReadable;
 
     const Seen validPwd = refusedWith(Icon::Information, QStringLiteral("Valid PWD required"));
     QTest::newRow("select with initial space") << readPanel("08", " ", true) << ""
@@ -198,8 +206,15 @@ void ReadPageTest::shouldShowTheOutcomeOfTheReply_data()
                                   << dataPageShown("08", "   Locked page", ticked);
     QTest::newRow("08 select 23") << s08 << s08 << tagAnswer(c08, "23")
                                   << dataPageShown("08", "   Unknown Error", ticked);
-    QTest::newRow("08 select unticked during the wait judges against 23")
-        << s08 << readPanel("08", "A5", false) << tagAnswer(c08, "23") << dataPageShown("08", "   Unlocked", unticked);
+    // SELECT as the request was built judges the reply; the password box's
+    // colour follows the box as the operator left it.
+    QTest::newRow("08 select unticked during the wait still judged against 20")
+        << s08 << readPanel("08", "A5", false) << tagAnswer(c08, "20") << dataPageShown("08", "   Unlocked", unticked);
+    QTest::newRow("08 plain, select ticked during the wait still judged against 20")
+        << p08 << readPanel("08", "FF", true) << tagAnswer(c08, "20") << dataPageShown("08", "   Unlocked", ticked);
+    QTest::newRow("08 plain, select ticked during the wait: 1D is no status of page 08")
+        << p08 << readPanel("08", "FF", true) << tagAnswer(c08, "1D")
+        << dataPageShown("08", "   Unknown Error", ticked);
     QTest::newRow("09 plain") << readPanel("09", "FF", false) << readPanel("09", "FF", false) << tagAnswer(c08, "24")
                               << dataPageShown("09", "   Unlocked", unticked);
 
@@ -227,6 +242,11 @@ void ReadPageTest::shouldShowTheOutcomeOfTheReply_data()
         << s11 << s11 << tagAnswer(c08, "2C") << dataPageShown("11", "   Unlocked", untouched);
     QTest::newRow("11 select 2E first table")
         << s11 << s11 << tagAnswer(c08, "2E") << dataPageShown("11", "   Locked page", untouched);
+    QTest::newRow("11 select unticked during the wait keeps the first table")
+        << s11 << readPanel("11", "A5", false) << tagAnswer(c08, "2E")
+        << dataPageShown("11", "   Locked page", untouched);
+    QTest::newRow("11 plain, select ticked during the wait keeps the second table")
+        << p11 << readPanel("11", "FF", true) << tagAnswer(c08, "2E") << dataPageShown("11", " Page Locked", untouched);
 
     const Panel p01 = readPanel("01", " ", false);
     QTest::newRow("01 password FF") << p01 << p01 << tagAnswer("FF" + Data, "04") << page01Shown("FF", "   Unlocked");
@@ -253,20 +273,31 @@ void ReadPageTest::shouldShowTheOutcomeOfTheReply_data()
     QTest::newRow("03 select keeps the password box open")
         << s03 << s03 << tagAnswer("A50015123456", "0C") << page03Shown(true);
 
+    // A page typed with one digit is its padded page; only the response line
+    // keeps the page as typed.
     const Panel p8 = readPanel("8", "FF", false);
-    QTest::newRow("8 typed shows as 8 in the any-other row")
-        << p8 << p8 << tagAnswer(c08, "20") << otherPageShown("8", "   Unlocked");
-    const Panel p05 = readPanel("05", "FF", false);
-    QTest::newRow("05 judged as page 01") << p05 << p05 << tagAnswer(c08, "04") << otherPageShown("05", "   Unlocked");
-    const Panel empty = readPanel("", "FF", false);
-    QTest::newRow("empty page") << empty << empty << tagAnswer(c08, "05") << otherPageShown("", " Programming OK");
+    QTest::newRow("8 typed shows page 08's fields under 8")
+        << p8 << p8 << tagAnswer(c08, "20") << dataPageShown("8", "   Unlocked", unticked);
+    const Panel p3 = readPanel("3", "FF", false);
+    QTest::newRow("3 typed shows the maker code and serial number")
+        << p3 << p3 << tagAnswer("FF0015123456", "0C") << page03Shown(false, "3");
+    const Panel p1 = readPanel("1", " ", false);
+    QTest::newRow("1 typed fills the password box")
+        << p1 << p1 << tagAnswer("A5" + Data, "04") << page01Shown("A5", "   Unlocked", "1");
+
+    // Pages no list offers show their data in the response box only.
+    const Panel p04 = readPanel("04", "FF", false);
+    QTest::newRow("04 judged against its own address")
+        << p04 << p04 << tagAnswer(c08, "10") << otherPageShown("04", "   Unlocked");
+    const Panel s04 = readPanel("04", "A5", true);
+    QTest::newRow("04 with select ticked was read plain: its own address is the base")
+        << s04 << s04 << tagAnswer(c08, "10") << otherPageShown("04", "   Unlocked", true);
     QTest::newRow("page box moved during the wait: shown as the page sent")
         << p08 << readPanel("09", "FF", false) << tagAnswer(c08, "20") << dataPageShown("08", "   Unlocked", unticked);
     QTest::newRow("page box moved to 01 during the wait: no password taken from page 08")
         << p08 << readPanel("01", "FF", false) << tagAnswer(c08, "20") << dataPageShown("08", "   Unlocked", unticked);
-    QTest::newRow("page box padded after the wait: shown as typed")
-        << readPanel("8", "FF", false) << readPanel("8", "FF", false) << tagAnswer(c08, "20")
-        << otherPageShown("8", "   Unlocked");
+    QTest::newRow("page box retyped as 8 during the wait: shown as typed")
+        << p08 << readPanel("8", "FF", false) << tagAnswer(c08, "20") << dataPageShown("8", "   Unlocked", unticked);
 
     QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
                                      << Seen{{step::text(ctl::txtResp, " > No Tag Found"),

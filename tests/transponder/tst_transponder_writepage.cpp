@@ -33,13 +33,10 @@ Panel writePanel(const QString &page, const QString &pwd, bool select, const QSt
 const QString Data = QStringLiteral("8967452301");  // reply bytes 6 to 10
 const QString Shown = QStringLiteral("0123456789"); // as the window shows them
 
-// The headings change for a page the window knows; one typed as 8 leaves them as they were.
-Seen pageShown(const QString &line, bool headings)
+// Every page a write is sent for shows its data heading.
+Seen pageShown(const QString &line)
 {
-    Steps s = answerShown(line);
-    if (headings)
-        s << visible({ctl::lblPageData}) << hidden({ctl::lblPWD, ctl::lblManCode, ctl::lblID});
-    return {s};
+    return {answerShown(line) + visible({ctl::lblPageData}) + hidden({ctl::lblPWD, ctl::lblManCode, ctl::lblID})};
 }
 } // namespace
 
@@ -176,24 +173,20 @@ void WritePageTest::shouldShowTheOutcomeOfTheReply_data()
     const Panel p08 = writePanel("08", "FF", false, Shown);
     const QString c08 = QStringLiteral("00") + Data;
     QTest::newRow("08 worked example 21")
-        << p08 << p08 << tagAnswer(c08, "21") << pageShown(" 08 0123456789 Programmed OK", true);
-    QTest::newRow("08 status 20") << p08 << p08 << tagAnswer(c08, "20") << pageShown(" 08 0123456789  Unlocked", true);
-    QTest::newRow("08 status 22") << p08 << p08 << tagAnswer(c08, "22")
-                                  << pageShown(" 08 0123456789  Locked page", true);
+        << p08 << p08 << tagAnswer(c08, "21") << pageShown(" 08 0123456789 Programmed OK");
+    QTest::newRow("08 status 20") << p08 << p08 << tagAnswer(c08, "20") << pageShown(" 08 0123456789  Unlocked");
+    QTest::newRow("08 status 22") << p08 << p08 << tagAnswer(c08, "22") << pageShown(" 08 0123456789  Locked page");
     QTest::newRow("08 status 01") << p08 << p08 << tagAnswer(c08, "01")
-                                  << pageShown(" 08 0123456789  Unreliable Programming", true);
+                                  << pageShown(" 08 0123456789  Unreliable Programming");
     QTest::newRow("08 status 02") << p08 << p08 << tagAnswer(c08, "02")
-                                  << pageShown(" 08 0123456789  Page unreliably locked", true);
+                                  << pageShown(" 08 0123456789  Page unreliably locked");
     QTest::newRow("08 status 24 is page 09's")
-        << p08 << p08 << tagAnswer(c08, "24") << pageShown(" 08 0123456789  Unknown Error", true);
-    QTest::newRow("08 status 30") << p08 << p08 << tagAnswer(c08, "30")
-                                  << pageShown(" 08 0123456789  Unknown Error", true);
+        << p08 << p08 << tagAnswer(c08, "24") << pageShown(" 08 0123456789  Unknown Error");
+    QTest::newRow("08 status 30") << p08 << p08 << tagAnswer(c08, "30") << pageShown(" 08 0123456789  Unknown Error");
     const Panel p12 = writePanel("12", "FF", false, Shown);
-    QTest::newRow("12 status 32") << p12 << p12 << tagAnswer(c08, "32")
-                                  << pageShown(" 12 0123456789  Locked page", true);
+    QTest::newRow("12 status 32") << p12 << p12 << tagAnswer(c08, "32") << pageShown(" 12 0123456789  Locked page");
     const Panel p11 = writePanel("11", "FF", false, Shown);
-    QTest::newRow("11 status 2D") << p11 << p11 << tagAnswer(c08, "2D")
-                                  << pageShown(" 11 0123456789 Programmed OK", true);
+    QTest::newRow("11 status 2D") << p11 << p11 << tagAnswer(c08, "2D") << pageShown(" 11 0123456789 Programmed OK");
 
     const Panel p01 = writePanel("01", "FF", false, "3C");
     QTest::newRow("01 takes the new password")
@@ -201,12 +194,17 @@ void WritePageTest::shouldShowTheOutcomeOfTheReply_data()
         << Seen{answerShown(" 01  3C Programmed OK") + Steps{step::text(ctl::txtPWD, "3C")} +
                 visible({ctl::lblPWD, ctl::lblPageData}) + hidden({ctl::lblManCode, ctl::lblID})};
     const Panel p02 = writePanel("02", "FF", false, "3C");
-    QTest::newRow("02 data byte") << p02 << p02 << tagAnswer("FF3C00000000", "0A")
-                                  << pageShown(" 02  3C  Locked page", true);
+    QTest::newRow("02 data byte") << p02 << p02 << tagAnswer("FF3C00000000", "0A") << pageShown(" 02  3C  Locked page");
 
+    // A page typed with one digit is its padded page; the line names it as typed.
     const Panel p8 = writePanel("8", "FF", false, Shown);
-    QTest::newRow("8 typed changes no heading")
-        << p8 << p8 << tagAnswer(c08, "21") << pageShown(" 8 0123456789 Programmed OK", false);
+    QTest::newRow("8 typed shows page 08's headings")
+        << p8 << p8 << tagAnswer(c08, "21") << pageShown(" 8 0123456789 Programmed OK");
+    const Panel p1 = writePanel("1", "FF", false, "3C");
+    QTest::newRow("1 typed takes the new password")
+        << p1 << p1 << tagAnswer("3C0000000000", "05")
+        << Seen{answerShown(" 1  3C Programmed OK") + Steps{step::text(ctl::txtPWD, "3C")} +
+                visible({ctl::lblPWD, ctl::lblPageData}) + hidden({ctl::lblManCode, ctl::lblID})};
 
     QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
                                      << Seen{{step::text(ctl::txtResp, " > No Tag Found (LRC)"),
