@@ -258,7 +258,8 @@ private slots:
         f.writeIni("[General]\nPort=7\n");
         f.start();
         f.messages.clear();
-        QSerialPort other(held.linkPath()); // the same device name the console opens
+        // Held by its own name; the console opens it through the link.
+        QSerialPort other(held.slavePath());
         QVERIFY(other.open(QIODevice::ReadWrite));
         kit::pick(f.window(), ctl::cmbComms, QStringLiteral("4"));
         QCOMPARE(f.messages, (QList{information(texts::ErrorCode + "16"),
