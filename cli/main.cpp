@@ -2,6 +2,7 @@
 #include "cli/portlist.h"
 #include "cli/session.h"
 #include "shell/core/appfolders.h"
+#include "shell/core/settings.h"
 #include "shell/core/stopsignals.h"
 #include "tavoversion.h"
 
@@ -78,9 +79,9 @@ void report(const Result &r, const Options &o)
         out(toText(r));
 }
 
-int listPortsCommand(const QString &iniPath, const Options &o)
+int listPortsCommand(const SettingsFile &settings, const Options &o)
 {
-    const QList<PortEntry> ports = listPorts(iniPath);
+    const QList<PortEntry> ports = listPorts(settings);
     if (!o.json) {
         std::fputs(qPrintable(formatPorts(ports)), stdout);
         return exitcode::Success;
@@ -124,6 +125,7 @@ int main(int argc, char *argv[])
     // The same name as the console's: the same settings folder (~/.config/tavo).
     QCoreApplication::setApplicationName(QStringLiteral("tavo"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(build::Version));
+    qSetMessagePattern(texts::Program + QStringLiteral(": %{message}"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(Description));
@@ -191,10 +193,11 @@ int main(int argc, char *argv[])
     const bool needFolders = !parser.isSet(settingsOption) || (parser.isSet(logOption) && !parser.isSet(logFileOption));
     const AppFolders folders =
         needFolders ? chooseAppFolders(standardPlaces(QCoreApplication::applicationDirPath())) : AppFolders{};
-    const QString iniPath = parser.isSet(settingsOption) ? parser.value(settingsOption) : folders.iniPath;
+    const SettingsFile settings =
+        SettingsFile::read(parser.isSet(settingsOption) ? parser.value(settingsOption) : folders.iniPath);
 
     if (command == command::Ports)
-        return listPortsCommand(iniPath, options);
+        return listPortsCommand(settings, options);
 
     PanelValues values;
     if (args.size() > 1)
@@ -205,7 +208,7 @@ int main(int argc, char *argv[])
     if (command == command::Lock && !confirmLock(values.page, parser.isSet(yesOption)))
         return exitcode::Usage;
 
-    Session session(iniPath);
+    Session session(settings);
     const auto showMessage = [](Icon, const QString &text) { err(text); };
     // A port named outright that fails to open is reported below in one line.
     if (!parser.isSet(portOption) && !parser.isSet(deviceOption))

@@ -40,8 +40,8 @@ QString errorCodeOf(const HeadlessDisplay &display)
 }
 } // namespace
 
-Session::Session(const QString &iniPath)
-    : m_iniPath(iniPath), m_connection(std::make_unique<link::Connection>(m_display, m_port, m_log, iniPath))
+Session::Session(const SettingsFile &settings)
+    : m_settings(settings), m_connection(std::make_unique<link::Connection>(m_display, m_port, m_log, m_settings))
 {
     m_display.seedText(ctl::txtPWD, ctl::pwd::NoPassword);
 }
@@ -59,7 +59,7 @@ int Session::open(const LineChoice &choice, QString *error)
             const QString what =
                 choice.device.isEmpty()
                     ? QStringLiteral("port %1 (%2)")
-                          .arg(choice.port, link::deviceForPort(link::portNumber(choice.port), m_iniPath))
+                          .arg(choice.port, link::deviceForPort(link::portNumber(choice.port), m_settings))
                     : choice.device;
             const QString code = errorCodeOf(m_display);
             *error = QStringLiteral("cannot open %1: %2").arg(what, code.isEmpty() ? texts::NoSuchDevice : code);
@@ -69,7 +69,7 @@ int Session::open(const LineChoice &choice, QString *error)
         return openResultCode(opened);
     }
     // As the console starts: the remembered port, else the search.
-    m_display.seedText(ctl::cmbComms, ReadIniValue(m_iniPath, ini::General, ini::Port, ini::Missing));
+    m_display.seedText(ctl::cmbComms, m_settings.value(ini::General, ini::Port, ini::Missing));
     m_connection->discover();
     m_versionQueried = true;
     if (m_display.link() == Link::Answered) {

@@ -5,6 +5,7 @@
 #include "link/connection.h"
 #include "link/readerport.h"
 #include "shell/core/logbook.h"
+#include "shell/core/settings.h"
 
 #include <QString>
 
@@ -31,7 +32,8 @@ struct PanelValues {
 // console's own Connection and operations working on them.
 class Session {
 public:
-    explicit Session(const QString &iniPath);
+    // settings: the settings file as read at start.
+    explicit Session(const SettingsFile &settings);
     ~Session();
 
     HeadlessDisplay &display() { return m_display; }
@@ -58,7 +60,7 @@ private:
     HeadlessDisplay m_display;
     link::ReaderPort m_port;
     LogBook m_log;
-    QString m_iniPath;
+    SettingsFile m_settings;
     std::unique_ptr<link::Connection> m_connection;
     bool m_versionQueried = false;
     int m_lastQuery = 2;

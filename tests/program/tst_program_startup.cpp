@@ -4,6 +4,7 @@
 #include "link/readerport.h"
 #include "tests/console/consoletestkit.h"
 #include "tests/program/programfixture.h"
+#include "tests/shell/fileopens.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -186,7 +187,9 @@ private slots:
         Fixture f;
         VirtualReader &silent = f.addReader(2, Fault::Silent);
         f.writeIni();
+        shelltest::FileOpens opens(f.iniPath());
         f.start();
+        QCOMPARE(opens.count(), 1); // one reading for the start and its 50 ports
         // Each port that opens but does not answer shows its own timeout first.
         QCOMPARE(f.messages, (QList{critical(texts::Timeout), critical(texts::NoConnection)}));
         QCOMPARE(silent.requests(), QList{VersionRequest});
