@@ -194,7 +194,25 @@ Result judgeCycle(const link::Exchange &ex, const transponder::Cycle &cycle, con
 }
 } // namespace
 
-void Session::watch(const WatchOptions &options)
+bool Session::lineIsUp(const WatchOptions &options, bool *lostTold)
+{
+    if (m_port.isOpen())
+        return true;
+    const QString device = m_port.device();
+    if (!*lostTold) {
+        *lostTold = true;
+        if (options.note)
+            options.note((options.reopen ? texts::LineLost : texts::LineLostEnd).arg(device));
+    }
+    if (!options.reopen || m_port.open(device).error != link::OpenError::None)
+        return false;
+    *lostTold = false;
+    if (options.note)
+        options.note(texts::LineBack.arg(device));
+    return true;
+}
+
+int Session::watch(const WatchOptions &options)
 {
     using namespace transponder;
     const Request request = contReadRequest();
@@ -205,10 +223,22 @@ void Session::watch(const WatchOptions &options)
     QSet<QString> seen;
     QString lastOther;
     int good = 0;
+    bool lostTold = false;
     QElapsedTimer clock;
     while (!(options.stopRequested && options.stopRequested())) {
         clock.start();
+        if (!lineIsUp(options, &lostTold)) {
+            if (!options.reopen)
+                break;
+            lastOther.clear(); // what the reader says once it is back is news
+            Delay(timing::ContReadWaitMs - clock.elapsed());
+            continue;
+        }
         const link::Exchange ex = m_port.ReaderExchange(request.frame, request.waitMs);
+        // A line that closed during the wait gave no answer to report: the
+        // next cycle says what happened to it.
+        if (!m_port.isOpen())
+            continue;
         if (ex.outcome == link::ExchangeOutcome::NoReply)
             Delay(timing::ContReadTimeoutPauseMs);
         else
@@ -239,6 +269,7 @@ void Session::watch(const WatchOptions &options)
         Delay(timing::ContReadWaitMs - clock.elapsed());
     }
     m_log.WriteLogLine(QString());
+    return lostTold && !options.reopen ? exitcode::NoReply : exitcode::Success;
 }
 
 } // namespace tavo::cli
