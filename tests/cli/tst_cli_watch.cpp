@@ -36,6 +36,16 @@ class TestWatch : public QObject {
         connect(&reader, &VirtualReader::requestReceived, this, [&reader, step] { step(reader.requests().size()); });
     }
 
+    // Starts watch on the reader's link and unplugs the reader once it has
+    // answered twice.
+    static void unplugDuringWatch(Rig &rig, VirtualReader &reader, QProcess &p, const QStringList &options)
+    {
+        rig.writeIni();
+        rig.start(p, QStringList{"watch", "--device", reader.linkPath(), "--settings", rig.iniPath()} + options);
+        QTRY_VERIFY_WITH_TIMEOUT(reader.requests().size() >= 2, 10000);
+        reader.stop();
+    }
+
 private slots:
     void shouldStopAfterCountGoodReadsWithATagRemovedBetween()
     {
@@ -246,11 +256,8 @@ private slots:
         Rig rig;
         VirtualReader &reader = rig.addReader();
         const QString link = reader.linkPath();
-        rig.writeIni();
         QProcess p;
-        rig.start(p, {"watch", "--device", link, "--settings", rig.iniPath()});
-        QTRY_VERIFY_WITH_TIMEOUT(reader.requests().size() >= 2, 10000);
-        reader.stop();
+        unplugDuringWatch(rig, reader, p, {});
         QByteArray err;
         const QString lost = tavo::cli::texts::LineLost.arg(link);
         QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains(lost.toUtf8()), 10000);
@@ -275,11 +282,8 @@ private slots:
         Rig rig;
         VirtualReader &reader = rig.addReader();
         const QString link = reader.linkPath();
-        rig.writeIni();
         QProcess p;
-        rig.start(p, {"watch", "--no-reopen", "--json", "--device", link, "--settings", rig.iniPath()});
-        QTRY_VERIFY_WITH_TIMEOUT(reader.requests().size() >= 2, 10000);
-        reader.stop();
+        unplugDuringWatch(rig, reader, p, {"--no-reopen", "--json"});
         const Run run = Rig::finish(p);
         QCOMPARE(run.exitCode, exitcode::NoReply);
         QVERIFY2(run.err.contains(tavo::cli::texts::LineLostEnd.arg(link)), qPrintable(run.err));
