@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,6 +91,39 @@ private slots:
         QCOMPARE(st.st_uid, user);
         QCOMPARE(st.st_gid, group);
         QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    }
+
+    // Someone saving a file they may write but do not own (a shared folder,
+    // a file open to all): the new file could not be given its owner, so the
+    // old one stays as it was and one line says why.
+    void shouldLeaveTheSettingsAsTheyWereWhenTheOwnerCannotBeKept()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can set this up and start the program as another user");
+        Rig rig;
+        VirtualReader &reader = rig.addReader(7);
+        rig.writeIni();
+        const uid_t user = 4242;
+        const uid_t owner = 4343;
+        const QByteArray path = QFile::encodeName(rig.iniPath());
+        QCOMPARE(::chmod(QFile::encodeName(QFileInfo(rig.iniPath()).absolutePath()).constData(), 0777), 0);
+        QCOMPARE(::chmod(QFile::encodeName(reader.slavePath()).constData(), 0666), 0);
+        QCOMPARE(::chown(path.constData(), owner, owner), 0);
+        QCOMPARE(::chmod(path.constData(), 0666), 0);
+        const QString before = rig.ini();
+        QProcess p;
+        p.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                ::_exit(125);
+        });
+        rig.start(p, {"version", "--port", "7", "--settings", rig.iniPath()});
+        const Run run = Rig::finish(p);
+        QCOMPARE(run.exitCode, exitcode::Success); // the reader answered
+        QCOMPARE(rig.ini(), before);
+        QCOMPARE(run.err.count(ini::NotSavedWarning), 1);
+        struct stat st {};
+        QCOMPARE(::stat(path.constData(), &st), 0);
+        QCOMPARE(st.st_uid, owner);
     }
 };
 
