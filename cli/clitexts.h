@@ -14,7 +14,7 @@ inline constexpr int NoReply = 3;    // the reader did not answer (or no reader 
 inline constexpr int NoTag = 4;      // the reader answered that no tag is in its field
 inline constexpr int BadReply = 5;   // bad block check or bad tag CRC
 inline constexpr int PortError = 6;  // the port could not be opened
-inline constexpr int LogError = 7;   // the log file could not be opened
+inline constexpr int LogError = 7;   // the log file could not be opened or written
 } // namespace exitcode
 
 namespace outcome {
@@ -25,6 +25,9 @@ inline const QString NoReply = QStringLiteral("no-reply");
 inline const QString NoTag = QStringLiteral("no-tag");
 inline const QString BadBlockCheck = QStringLiteral("bad-block-check");
 inline const QString BadTagCrc = QStringLiteral("bad-tag-crc");
+inline const QString PortError = QStringLiteral("port-error");   // the port could not be opened
+inline const QString PortClosed = QStringLiteral("port-closed"); // watch --no-reopen: the line closed
+inline const QString LogError = QStringLiteral("log-error");     // the log could not be opened or written
 } // namespace outcome
 
 namespace texts {
@@ -36,6 +39,19 @@ inline const QString NoSuchDevice = QStringLiteral("no such device, or no hardwa
 inline const QString LockConfirm = QStringLiteral("Locking page %1 cannot be undone. Lock it? [y/N] ");
 inline const QString LockNeedsYes =
     QStringLiteral("locking cannot be undone: confirm with --yes when standard input is not a terminal");
+// %1 the page.
+inline const QString LockDeclined = QStringLiteral("page %1 not locked: nothing was sent");
+// %1 what was given.
+inline const QString PasswordNotHex =
+    QStringLiteral("--password takes the tag's password as two hex digits (FF: the tag has none), not '%1'");
+// %1 the log's path, %2 the system's reason.
+inline const QString LogNotOpened = QStringLiteral("cannot open the log %1: %2");
+inline const QString LogNotWritten = QStringLiteral("the log %1 could not be written: %2");
+// %1 the device. (The system's own text for a line that hung up names some
+// other error, so it is not repeated.)
+inline const QString LineLost = QStringLiteral("the reader's line %1 closed (unplugged?); opening it again each cycle");
+inline const QString LineLostEnd = QStringLiteral("the reader's line %1 closed (unplugged?)");
+inline const QString LineBack = QStringLiteral("the reader's line %1 is open again");
 } // namespace texts
 
 // Command names, as typed and as reported in JSON.

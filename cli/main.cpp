@@ -1,9 +1,14 @@
 #include "cli/clitexts.h"
 #include "cli/portlist.h"
 #include "cli/session.h"
+#include "link/hextext.h"
+#include "link/linktexts.h"
+#include "link/portnames.h"
 #include "shell/core/appfolders.h"
+#include "shell/core/settings.h"
 #include "shell/core/stopsignals.h"
 #include "tavoversion.h"
+#include "transponder/planning.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -14,8 +19,10 @@
 #include <QJsonObject>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 
+#include <poll.h>
 #include <unistd.h>
 
 using namespace tavo;
@@ -23,10 +30,23 @@ using namespace tavo::cli;
 
 namespace {
 
+// Set once a write to standard output has failed: no one reads it any more.
+bool g_outputFailed = false;
+
 void out(const QString &text)
 {
-    std::fputs(qPrintable(text + QLatin1Char('\n')), stdout);
-    std::fflush(stdout);
+    const QByteArray line = (text + QLatin1Char('\n')).toLocal8Bit();
+    if (std::fputs(line.constData(), stdout) == EOF || std::fflush(stdout) == EOF)
+        g_outputFailed = true;
+}
+
+// Standard output has no one left to read it: a pipe whose reader ended
+// (`| head -1` has its line), a terminal that hung up, or none at all. Asked
+// without writing, so that a watch with nothing new to print learns it too.
+bool outputClosed()
+{
+    pollfd fd{STDOUT_FILENO, 0, 0};
+    return g_outputFailed || (::poll(&fd, 1, 0) == 1 && (fd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0);
 }
 
 void err(const QString &text)
@@ -53,12 +73,22 @@ const char Description[] =
     "  read PAGE                  read a page (with --password: the SELECT read)\n"
     "  write PAGE DATA            write a page (2 hex digits for pages 01/02, 10 for 08 to 12)\n"
     "  lock PAGE                  lock a page for good (asks first; --yes when not on a terminal)\n"
-    "  watch                      continuous read of page 3, one line per tag, until Ctrl+C\n"
+    "  watch                      continuous read of page 3, one line per tag, until Ctrl+C,\n"
+    "                             --count, or the end of whoever reads its output; a reader\n"
+    "                             unplugged is opened again each cycle (--no-reopen: exit 3)\n"
     "\n"
     "Exit status:\n"
     "  0 success, 1 the tag refused (status not a success), 2 usage error or request\n"
     "  refused before sending, 3 no reply from the reader, 4 no tag, 5 bad reply (block\n"
-    "  check or tag CRC), 6 the port could not be opened, 7 the log could not be opened.";
+    "  check or tag CRC), 6 the port could not be opened, 7 the log could not be opened\n"
+    "  or written (after the operation's own outcome).\n"
+    "  SIGINT, SIGTERM or SIGHUP during version, read, write or lock: the exchange under\n"
+    "  way is finished and its outcome printed, then the program ends by that signal\n"
+    "  (status 130, 143 or 129 in the shell). watch ends after its cycle with status 0.\n"
+    "\n"
+    "Settings.INI is read once at start. One that is no regular file (a FIFO, a device)\n"
+    "or larger than 1 MiB reads as missing and is never written; one line on standard\n"
+    "error says so.";
 
 struct Options {
     bool json = false;
@@ -78,9 +108,25 @@ void report(const Result &r, const Options &o)
         out(toText(r));
 }
 
-int listPortsCommand(const QString &iniPath, const Options &o)
+// A command that ended on something other than the tag's answer: the reason
+// on standard error, and with --json the result too.
+int fail(const Result &r, const Options &o)
 {
-    const QList<PortEntry> ports = listPorts(iniPath);
+    for (const QString &line : r.messages)
+        err(line);
+    if (o.json)
+        out(QString::fromUtf8(toJson(r)));
+    return r.exitCode;
+}
+
+int fail(const QString &command, const QString &outcome, int code, const QString &why, const Options &o)
+{
+    return fail(failure(command, outcome, code, why.split(QLatin1Char('\n'), Qt::SkipEmptyParts)), o);
+}
+
+int listPortsCommand(const SettingsFile &settings, const Options &o)
+{
+    const QList<PortEntry> ports = listPorts(settings);
     if (!o.json) {
         std::fputs(qPrintable(formatPorts(ports)), stdout);
         return exitcode::Success;
@@ -94,19 +140,20 @@ int listPortsCommand(const QString &iniPath, const Options &o)
     return exitcode::Success;
 }
 
-bool confirmLock(const QString &page, bool yes)
+enum class Confirmation { Given, NeedsYes, Declined };
+
+Confirmation confirmLock(const QString &page, bool yes)
 {
     if (yes)
-        return true;
-    if (!::isatty(0)) {
-        err(texts::LockNeedsYes);
-        return false;
-    }
+        return Confirmation::Given;
+    if (!::isatty(0))
+        return Confirmation::NeedsYes;
     std::fputs(qPrintable(texts::LockConfirm.arg(page)), stderr);
     std::fflush(stderr);
     QTextStream in(stdin);
     const QString answer = in.readLine().trimmed().toLower();
-    return answer == QLatin1String("y") || answer == QLatin1String("yes");
+    return answer == QLatin1String("y") || answer == QLatin1String("yes") ? Confirmation::Given
+                                                                          : Confirmation::Declined;
 }
 
 bool isWholeNumber(const QString &text, int *value)
@@ -114,6 +161,97 @@ bool isWholeNumber(const QString &text, int *value)
     bool ok = false;
     *value = text.toInt(&ok);
     return ok;
+}
+
+// What one run is asked to do, as the command line says it.
+struct Job {
+    QString command;
+    PanelValues values;
+    LineChoice line;
+    Options options;
+    QString logPath;            // empty: no log
+    bool makeLogFolder = false; // the console's own state folder, made on first use as the console does
+    int count = 0;
+    bool unique = false;
+    bool reopen = true;
+};
+
+// What happens to a run from outside it: a signal, a log that fails.
+struct RunState {
+    bool stop = false;
+    QString logFailure;
+};
+
+int watchCommand(Session &session, const Job &job, RunState &state)
+{
+    QString lastNote;
+    Session::WatchOptions watch;
+    watch.count = job.count;
+    watch.unique = job.unique;
+    watch.reopen = job.reopen;
+    watch.report = [&job](const Result &r) { report(r, job.options); };
+    watch.note = [&lastNote](const QString &note) {
+        err(note);
+        lastNote = note;
+    };
+    watch.stopRequested = [&state] { return state.stop || outputClosed() || !state.logFailure.isEmpty(); };
+    session.display().setMessageShown({}); // the timeout shows as a line of its own
+    const int code = session.watch(watch);
+    if (code == exitcode::NoReply && job.options.json)
+        out(QString::fromUtf8(toJson(failure(command::Watch, outcome::PortClosed, code, {lastNote}))));
+    return code;
+}
+
+int run(Session &session, const Job &job, RunState &state)
+{
+    const Options &o = job.options;
+    if (!job.logPath.isEmpty()) {
+        // Told before the log is opened, so that a header that cannot be
+        // written (a full disk) is heard of too.
+        session.log().setWriteFailed([&state](const QString &path, const QString &reason) {
+            if (state.logFailure.isEmpty())
+                state.logFailure = texts::LogNotWritten.arg(path, reason);
+        });
+        if (job.makeLogFolder)
+            QDir().mkpath(QFileInfo(job.logPath).absolutePath());
+        QString why;
+        if (!session.log().switchOn(job.logPath, &why))
+            return fail(job.command, outcome::LogError, exitcode::LogError, texts::LogNotOpened.arg(job.logPath, why),
+                        o);
+    }
+
+    const auto showMessage = [](Icon, const QString &text) { err(text); };
+    // A port named outright that fails to open is reported below in one line.
+    if (job.line.device.isEmpty() && job.line.port.isEmpty())
+        session.display().setMessageShown(showMessage);
+    QString why;
+    const int opened = session.open(job.line, &why);
+    session.display().setMessageShown(showMessage);
+    // A signal that came before anything of the command's own was sent ends it here.
+    QCoreApplication::processEvents();
+    if (state.stop)
+        return exitcode::Success;
+    if (opened != exitcode::Success && !(job.command == command::Version && session.versionQueried())) {
+        const QString outcome = opened == exitcode::PortError  ? outcome::PortError
+                                : opened == exitcode::BadReply ? outcome::BadBlockCheck
+                                                               : outcome::NoReply;
+        return fail(job.command, outcome, opened, why, o);
+    }
+    if (!why.isEmpty())
+        err(why);
+
+    int code = exitcode::Success;
+    if (job.command == command::Watch) {
+        code = watchCommand(session, job, state);
+    } else {
+        const Result r =
+            job.command == command::Version ? session.version() : session.operation(job.command, job.values);
+        report(r, o);
+        code = r.exitCode;
+    }
+    if (!state.logFailure.isEmpty())
+        return fail(job.command, outcome::LogError, exitcode::LogError, state.logFailure, o);
+    return code;
 }
 
 } // namespace
@@ -124,32 +262,41 @@ int main(int argc, char *argv[])
     // The same name as the console's: the same settings folder (~/.config/tavo).
     QCoreApplication::setApplicationName(QStringLiteral("tavo"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(build::Version));
+    qSetMessagePattern(texts::Program + QStringLiteral(": %{message}"));
+    // A reader of the output that goes away is noticed where a write fails
+    // (or by watch, before it writes), so the program ends in order.
+    std::signal(SIGPIPE, SIG_IGN);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(Description));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
-                                        QStringLiteral("Use port number <n>, as in the console."), QStringLiteral("n"));
+                                        QStringLiteral("Use port number <n> (1 to 50), as in the console."),
+                                        QStringLiteral("n"));
     const QCommandLineOption deviceOption(QStringLiteral("device"), QStringLiteral("Use the serial device <path>."),
                                           QStringLiteral("path"));
     const QCommandLineOption settingsOption(QStringLiteral("settings"),
                                             QStringLiteral("Settings file (default: the console's Settings.INI)."),
                                             QStringLiteral("file"));
-    const QCommandLineOption passwordOption(QStringLiteral("password"),
-                                            QStringLiteral("Send the tag's password <hh> (ticks SELECT)."),
-                                            QStringLiteral("hh"));
+    const QCommandLineOption passwordOption(
+        QStringLiteral("password"), QStringLiteral("Send the tag's password <hh>, two hex digits (ticks SELECT)."),
+        QStringLiteral("hh"));
     const QCommandLineOption jsonOption(QStringLiteral("json"), QStringLiteral("One JSON object per result."));
     const QCommandLineOption logOption(QStringLiteral("log"), QStringLiteral("Append every exchange to the log."));
-    const QCommandLineOption logFileOption(QStringLiteral("log-file"),
-                                           QStringLiteral("Log to <path> (default: the console's TAVO-Log.txt)."),
-                                           QStringLiteral("path"));
+    const QCommandLineOption logFileOption(
+        QStringLiteral("log-file"),
+        QStringLiteral("Log to <path> (default: the console's TAVO-Log.txt); its folder must exist."),
+        QStringLiteral("path"));
     const QCommandLineOption yesOption(QStringLiteral("yes"), QStringLiteral("Lock without asking."));
     const QCommandLineOption countOption(QStringLiteral("count"), QStringLiteral("watch: stop after <n> good reads."),
                                          QStringLiteral("n"));
     const QCommandLineOption uniqueOption(QStringLiteral("unique"), QStringLiteral("watch: show each tag once."));
+    const QCommandLineOption noReopenOption(
+        QStringLiteral("no-reopen"),
+        QStringLiteral("watch: end with exit status 3 when the reader's line closes, instead of opening it again."));
     parser.addOptions({portOption, deviceOption, settingsOption, passwordOption, jsonOption, logOption, logFileOption,
-                       yesOption, countOption, uniqueOption});
+                       yesOption, countOption, uniqueOption, noReopenOption});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("ports, version, read, write, lock or watch."));
     parser.addPositionalArgument(QStringLiteral("args"), QStringLiteral("PAGE, and DATA for write."),
@@ -178,96 +325,87 @@ int main(int argc, char *argv[])
         return usage(QStringLiteral("'%1' takes %2 argument(s)").arg(command).arg(argCounts.value(command)));
     if (parser.isSet(portOption) && parser.isSet(deviceOption))
         return usage(QStringLiteral("--port and --device exclude each other"));
+    // The console's port numbers: its selector holds 1 to 50 and nothing else.
     int number = 0;
-    if (parser.isSet(portOption) && !isWholeNumber(parser.value(portOption), &number))
-        return usage(QStringLiteral("--port takes a port number"));
+    if (parser.isSet(portOption) && (!isWholeNumber(parser.value(portOption), &number) ||
+                                     number < link::FirstSearchPort || number > link::LastSearchPort))
+        return usage(link::texts::CheckPortPrefix + parser.value(portOption) + link::texts::CheckPortSuffix);
+    // An unset shell variable must not stand for "no password".
+    const QString password = parser.value(passwordOption).toUpper();
+    if (parser.isSet(passwordOption) && (password.size() != 2 || !link::isHexText(password)))
+        return usage(texts::PasswordNotHex.arg(parser.value(passwordOption)));
     int count = 0;
     if (parser.isSet(countOption) && (!isWholeNumber(parser.value(countOption), &count) || count < 1))
         return usage(QStringLiteral("--count takes a number of reads, 1 or more"));
 
-    Options options;
-    options.json = parser.isSet(jsonOption);
+    Job job;
+    job.command = command;
+    job.options.json = parser.isSet(jsonOption);
+    job.count = count;
+    job.unique = parser.isSet(uniqueOption);
+    job.reopen = !parser.isSet(noReopenOption);
 
     const bool needFolders = !parser.isSet(settingsOption) || (parser.isSet(logOption) && !parser.isSet(logFileOption));
     const AppFolders folders =
         needFolders ? chooseAppFolders(standardPlaces(QCoreApplication::applicationDirPath())) : AppFolders{};
-    const QString iniPath = parser.isSet(settingsOption) ? parser.value(settingsOption) : folders.iniPath;
+    const SettingsFile settings =
+        SettingsFile::read(parser.isSet(settingsOption) ? parser.value(settingsOption) : folders.iniPath);
 
     if (command == command::Ports)
-        return listPortsCommand(iniPath, options);
+        return listPortsCommand(settings, job.options);
 
-    PanelValues values;
     if (args.size() > 1)
-        values.page = args.at(1);
+        job.values.page = args.at(1);
     if (args.size() > 2)
-        values.data = args.at(2).toUpper(); // the console's data boxes take hex digits in upper case
-    values.password = parser.value(passwordOption).toUpper();
-
-    Session session(iniPath);
-    const auto showMessage = [](Icon, const QString &text) { err(text); };
+        job.values.data = args.at(2).toUpper(); // the console's data boxes take hex digits in upper case
+    job.values.password = password;
     if (command == command::Read || command == command::Write || command == command::Lock) {
         // A request refused for what was typed is refused before the line is
         // opened, and a lock asks about the page it would really lock.
-        const transponder::Plan plan = session.plan(command, values);
+        Session planner(settings);
+        const transponder::Plan plan = planner.plan(command, job.values);
         if (!plan.request) {
-            session.display().setMessageShown(showMessage);
-            const Result r = session.refused(command, plan);
-            report(r, options);
+            planner.display().setMessageShown([](Icon, const QString &text) { err(text); });
+            const Result r = planner.refused(command, plan);
+            report(r, job.options);
             return r.exitCode;
         }
-        if (command == command::Lock && !confirmLock(plan.page, parser.isSet(yesOption)))
-            return exitcode::Usage;
-    }
-    // A port named outright that fails to open is reported below in one line.
-    if (!parser.isSet(portOption) && !parser.isSet(deviceOption))
-        session.display().setMessageShown(showMessage);
-    if (parser.isSet(logOption) || parser.isSet(logFileOption)) {
-        const QString logPath = parser.isSet(logFileOption) ? parser.value(logFileOption) : folders.logPath;
-        QDir().mkpath(QFileInfo(logPath).absolutePath());
-        QString why;
-        if (!session.log().switchOn(logPath, &why)) {
-            err(QStringLiteral("cannot open the log %1: %2").arg(logPath, why));
-            return exitcode::LogError;
+        const Confirmation confirmed =
+            command == command::Lock ? confirmLock(plan.page, parser.isSet(yesOption)) : Confirmation::Given;
+        if (confirmed != Confirmation::Given) {
+            const QString why =
+                confirmed == Confirmation::NeedsYes ? texts::LockNeedsYes : texts::LockDeclined.arg(plan.page);
+            Result r = failure(command, outcome::NotSent, exitcode::Usage, {why});
+            r.page = plan.page;
+            return fail(r, job.options);
         }
-        session.log().setWriteFailed(
-            [](const QString &path, const QString &reason) { err(QStringLiteral("log %1: %2").arg(path, reason)); });
     }
+    if (parser.isSet(logFileOption)) {
+        job.logPath = parser.value(logFileOption);
+    } else if (parser.isSet(logOption)) {
+        job.logPath = folders.logPath;
+        job.makeLogFolder = true;
+    }
+    job.line.device = parser.value(deviceOption);
+    job.line.port = parser.isSet(portOption) ? QString::number(number) : QString();
 
-    LineChoice line;
-    line.device = parser.value(deviceOption);
-    line.port = parser.isSet(portOption) ? QString::number(number) : QString();
-    QString why;
-    const int opened = session.open(line, &why);
-    session.display().setMessageShown(showMessage);
-    if (opened != exitcode::Success) {
-        if (!why.isEmpty())
-            err(why);
-        if (command == command::Version && session.versionQueried()) {
-            const Result r = session.version();
-            report(r, options);
-            return r.exitCode;
-        }
-        return opened;
+    RunState state;
+    int code = exitcode::Success;
+    int endingSignal = 0;
+    {
+        Session session(settings);
+        const StopSignals stopSignals([&state, &session] {
+            state.stop = true;
+            session.cancel();
+        });
+        code = run(session, job, state);
+        endingSignal = stopSignals.lastSignal();
+    } // the log closed and the port released
+    if (endingSignal != 0 && command != command::Watch) {
+        // Ended as the signal would have ended it, now that the exchange is
+        // finished and told: a script's loop stops as on any Ctrl+C.
+        std::signal(endingSignal, SIG_DFL);
+        std::raise(endingSignal);
     }
-
-    if (command == command::Version) {
-        const Result r = session.version();
-        report(r, options);
-        return r.exitCode;
-    }
-    if (command == command::Watch) {
-        bool stop = false;
-        const StopSignals stopSignals([&stop] { stop = true; });
-        Session::WatchOptions watch;
-        watch.count = count;
-        watch.unique = parser.isSet(uniqueOption);
-        watch.report = [&options](const Result &r) { report(r, options); };
-        watch.stopRequested = [&stop] { return stop; };
-        session.display().setMessageShown({}); // the timeout shows as a line of its own
-        session.watch(watch);
-        return exitcode::Success;
-    }
-    const Result r = session.operation(command, values);
-    report(r, options);
-    return r.exitCode;
+    return code;
 }

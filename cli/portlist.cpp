@@ -1,6 +1,7 @@
 #include "cli/portlist.h"
 
 #include "link/portnames.h"
+#include "shell/core/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,11 +28,11 @@ QMap<QString, QString> byIdNames()
 }
 
 // Device (canonical) -> the first port number that opens it.
-QMap<QString, int> portNumbers(const QString &iniPath, QMap<QString, QString> *mapped)
+QMap<QString, int> portNumbers(const SettingsFile &settings, QMap<QString, QString> *mapped)
 {
     QMap<QString, int> numbers;
     for (int n = link::FirstSearchPort; n <= link::LastSearchPort; ++n) {
-        const QString device = link::deviceForPort(n, iniPath);
+        const QString device = link::deviceForPort(n, settings);
         const QString key = canonical(device);
         if (!numbers.contains(key)) {
             numbers.insert(key, n);
@@ -42,10 +43,10 @@ QMap<QString, int> portNumbers(const QString &iniPath, QMap<QString, QString> *m
 }
 } // namespace
 
-QList<PortEntry> listPorts(const QString &iniPath)
+QList<PortEntry> listPorts(const SettingsFile &settings)
 {
     QMap<QString, QString> mapped;
-    const QMap<QString, int> numbers = portNumbers(iniPath, &mapped);
+    const QMap<QString, int> numbers = portNumbers(settings, &mapped);
     const QMap<QString, QString> byId = byIdNames();
     QList<PortEntry> entries;
     QSet<QString> listed;

@@ -3,6 +3,10 @@
 #include <QList>
 #include <QString>
 
+namespace tavo {
+class SettingsFile;
+}
+
 namespace tavo::cli {
 
 // One serial device as `tavo-cli ports` lists it.
@@ -17,7 +21,7 @@ struct PortEntry {
 // The serial devices present, and the devices the settings map to a port
 // number that exist but are not listed by the system (a pseudo-terminal).
 // Numbers follow the console's rule for ports 1 to 50.
-QList<PortEntry> listPorts(const QString &iniPath);
+QList<PortEntry> listPorts(const SettingsFile &settings);
 QString formatPorts(const QList<PortEntry> &ports);
 
 } // namespace tavo::cli

@@ -80,6 +80,14 @@ Result with(Result r, const QString &outcome, int code)
 }
 } // namespace
 
+Result failure(const QString &command, const QString &outcome, int exitCode, const QStringList &messages)
+{
+    Result r;
+    r.command = command;
+    r.messages = messages;
+    return with(r, outcome, exitCode);
+}
+
 QList<QPair<QString, QString>> shownFields(const HeadlessDisplay &display)
 {
     static const QList<QPair<QString, QString>> names{

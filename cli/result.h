@@ -33,6 +33,10 @@ Result judgeOperation(const QString &command, const std::optional<link::Exchange
 // Judges the version query from QueryReaderVersion's result.
 Result judgeVersion(int queryResult, const std::optional<link::Exchange> &ex, const HeadlessDisplay &display);
 
+// A command that ended before or beside the tag's answer: the port or the
+// log failed, a lock was not confirmed, the line closed. messages say why.
+Result failure(const QString &command, const QString &outcome, int exitCode, const QStringList &messages);
+
 // The data fields an operation filled, by name (password, data, manufacturer, serial).
 QList<QPair<QString, QString>> shownFields(const HeadlessDisplay &display);
 

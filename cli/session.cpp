@@ -40,8 +40,8 @@ QString errorCodeOf(const HeadlessDisplay &display)
 }
 } // namespace
 
-Session::Session(const QString &iniPath)
-    : m_iniPath(iniPath), m_connection(std::make_unique<link::Connection>(m_display, m_port, m_log, iniPath))
+Session::Session(const SettingsFile &settings)
+    : m_settings(settings), m_connection(std::make_unique<link::Connection>(m_display, m_port, m_log, m_settings))
 {
     m_display.seedText(ctl::txtPWD, ctl::pwd::NoPassword);
 }
@@ -59,7 +59,7 @@ int Session::open(const LineChoice &choice, QString *error)
             const QString what =
                 choice.device.isEmpty()
                     ? QStringLiteral("port %1 (%2)")
-                          .arg(choice.port, link::deviceForPort(link::portNumber(choice.port), m_iniPath))
+                          .arg(choice.port, link::deviceForPort(link::portNumber(choice.port), m_settings))
                     : choice.device;
             const QString code = errorCodeOf(m_display);
             *error = QStringLiteral("cannot open %1: %2").arg(what, code.isEmpty() ? texts::NoSuchDevice : code);
@@ -69,7 +69,7 @@ int Session::open(const LineChoice &choice, QString *error)
         return openResultCode(opened);
     }
     // As the console starts: the remembered port, else the search.
-    m_display.seedText(ctl::cmbComms, ReadIniValue(m_iniPath, ini::General, ini::Port, ini::Missing));
+    m_display.seedText(ctl::cmbComms, m_settings.value(ini::General, ini::Port, ini::Missing));
     m_connection->discover();
     m_versionQueried = true;
     if (m_display.link() == Link::Answered) {
@@ -211,7 +211,25 @@ Result judgeCycle(const link::Exchange &ex, const transponder::Cycle &cycle, con
 }
 } // namespace
 
-void Session::watch(const WatchOptions &options)
+bool Session::lineIsUp(const WatchOptions &options, bool *lostTold)
+{
+    if (m_port.isOpen())
+        return true;
+    const QString device = m_port.device();
+    if (!*lostTold) {
+        *lostTold = true;
+        if (options.note)
+            options.note((options.reopen ? texts::LineLost : texts::LineLostEnd).arg(device));
+    }
+    if (!options.reopen || m_port.open(device).error != link::OpenError::None)
+        return false;
+    *lostTold = false;
+    if (options.note)
+        options.note(texts::LineBack.arg(device));
+    return true;
+}
+
+int Session::watch(const WatchOptions &options)
 {
     using namespace transponder;
     const Request request = contReadRequest();
@@ -222,10 +240,22 @@ void Session::watch(const WatchOptions &options)
     QSet<QString> seen;
     QString lastOther;
     int good = 0;
+    bool lostTold = false;
     QElapsedTimer clock;
     while (!(options.stopRequested && options.stopRequested())) {
         clock.start();
+        if (!lineIsUp(options, &lostTold)) {
+            if (!options.reopen)
+                break;
+            lastOther.clear(); // what the reader says once it is back is news
+            Delay(timing::ContReadWaitMs - clock.elapsed());
+            continue;
+        }
         const link::Exchange ex = m_port.ReaderExchange(request.frame, request.waitMs);
+        // A line that closed during the wait gave no answer to report: the
+        // next cycle says what happened to it.
+        if (!m_port.isOpen())
+            continue;
         if (ex.outcome == link::ExchangeOutcome::NoReply)
             Delay(timing::ContReadTimeoutPauseMs);
         else
@@ -256,6 +286,7 @@ void Session::watch(const WatchOptions &options)
         Delay(timing::ContReadWaitMs - clock.elapsed());
     }
     m_log.WriteLogLine(QString());
+    return lostTold && !options.reopen ? exitcode::NoReply : exitcode::Success;
 }
 
 } // namespace tavo::cli

@@ -5,6 +5,7 @@
 #include "link/connection.h"
 #include "link/readerport.h"
 #include "shell/core/logbook.h"
+#include "shell/core/settings.h"
 #include "transponder/operationrunner.h"
 
 #include <QString>
@@ -32,7 +33,8 @@ struct PanelValues {
 // console's own Connection and operations working on them.
 class Session {
 public:
-    explicit Session(const QString &iniPath);
+    // settings: the settings file as read at start.
+    explicit Session(const SettingsFile &settings);
     ~Session();
 
     HeadlessDisplay &display() { return m_display; }
@@ -42,6 +44,8 @@ public:
     // A found-by-search reader has answered the version query already.
     int open(const LineChoice &choice, QString *error);
     bool versionQueried() const { return m_versionQueried; }
+    // The program is to end: a search stops after the exchange under way.
+    void cancel() { m_connection->cancel(); }
 
     Result version();
     Result operation(const QString &command, const PanelValues &values);
@@ -54,11 +58,17 @@ public:
     struct WatchOptions {
         int count = 0; // good reads before it ends; 0: until stopped
         bool unique = false;
+        // When the line closes (the reader unplugged): open it again each
+        // cycle, or end.
+        bool reopen = true;
         std::function<void(const Result &)> report;
+        // What the operator is told on the side: the line closed, it is back.
+        std::function<void(const QString &)> note;
         std::function<bool()> stopRequested;
     };
     // The continuous read of page 3 until stopped, or until count good reads.
-    void watch(const WatchOptions &options);
+    // Success, or NoReply when the line closed and is not to be reopened.
+    int watch(const WatchOptions &options);
 
 private:
     struct Operation {
@@ -68,11 +78,14 @@ private:
     };
     // The window's boxes filled in for the command, as the operator would.
     Operation seed(const QString &command, const PanelValues &values);
+    // Whether the next cycle can send. A line that closed itself is told of
+    // once and, if so asked, opened again by the same name each cycle.
+    bool lineIsUp(const WatchOptions &options, bool *lostTold);
 
     HeadlessDisplay m_display;
     link::ReaderPort m_port;
     LogBook m_log;
-    QString m_iniPath;
+    SettingsFile m_settings;
     std::unique_ptr<link::Connection> m_connection;
     bool m_versionQueried = false;
     int m_lastQuery = 2;

@@ -15,8 +15,8 @@ namespace tavo::link {
 
 Steps notHexRefusal() { return {step::message(Icon::Critical, texts::NotHex)}; }
 
-Connection::Connection(Display &display, ReaderPort &port, LogBook &log, const QString &iniPath)
-    : m_display(display), m_port(port), m_log(log), m_iniPath(iniPath)
+Connection::Connection(Display &display, ReaderPort &port, LogBook &log, const SettingsFile &settings)
+    : m_display(display), m_port(port), m_log(log), m_settings(settings)
 {
 }
 
@@ -27,7 +27,7 @@ int Connection::openAttempt(bool mayReopen)
     if (m_cancelled)
         return 1;
     m_currentPort = m_display.text(ctl::cmbComms);
-    const QString device = m_device.isEmpty() ? deviceForPort(portNumber(m_currentPort), m_iniPath) : m_device;
+    const QString device = m_device.isEmpty() ? deviceForPort(portNumber(m_currentPort), m_settings) : m_device;
     OpenResult opened = m_port.open(device);
     switch (opened.error) {
     case OpenError::None: m_display.apply(step::focus(ctl::cmdRead)); return 0;
@@ -68,7 +68,7 @@ int Connection::QueryReaderVersion()
     const VersionOutcome outcome = decodeVersionQuery(ex);
     m_display.apply(outcome.steps);
     if (outcome.rememberPort && !m_cancelled && m_device.isEmpty())
-        WriteIniValue(m_iniPath, ini::General, ini::Port, m_currentPort);
+        m_settings.write(ini::General, ini::Port, m_currentPort);
     m_display.apply(outcome.afterRemember);
     return outcome.result;
 }

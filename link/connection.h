@@ -7,7 +7,8 @@
 
 namespace tavo {
 class LogBook;
-}
+class SettingsFile;
+} // namespace tavo
 
 namespace tavo::link {
 
@@ -20,7 +21,8 @@ Steps notHexRefusal();
 // the version query, the search at start-up, and the operator's port pick.
 class Connection {
 public:
-    Connection(Display &display, ReaderPort &port, LogBook &log, const QString &iniPath);
+    // settings is the file as read at start; it must outlive the connection.
+    Connection(Display &display, ReaderPort &port, LogBook &log, const SettingsFile &settings);
 
     // 0 open, 1 invalid port number, 3 any other error (already shown).
     int OpenCommPort();
@@ -55,7 +57,7 @@ private:
     Display &m_display;
     ReaderPort &m_port;
     LogBook &m_log;
-    QString m_iniPath;
+    const SettingsFile &m_settings;
     QString m_currentPort;
     QString m_device;
     Exchange m_lastVersionExchange;

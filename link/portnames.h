@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace tavo {
+class SettingsFile;
+}
+
 namespace tavo::link {
 
 // The port numbers the reader search tries, in this order.
@@ -14,8 +18,8 @@ inline constexpr int LastSearchPort = 50;
 int portNumber(const QString &text);
 
 // The device that port number n opens: key COM<n> of section [Ports] in the
-// settings file when present, otherwise the platform's n-th serial port
+// settings when present, otherwise the platform's n-th serial port
 // (/dev/ttyUSB<n-1> on Linux, COM<n> on Windows). Empty for n < 1.
-QString deviceForPort(int n, const QString &iniPath);
+QString deviceForPort(int n, const SettingsFile &settings);
 
 } // namespace tavo::link

@@ -3,6 +3,8 @@
 #include "link/hextext.h"
 #include "shell/core/delay.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
@@ -48,9 +50,15 @@ OpenResult ReaderPort::open(const QString &device)
 {
     if (m_port.isOpen())
         return {OpenError::AlreadyOpen, 0};
+    m_device = device;
     if (device.isEmpty())
         return {OpenError::InvalidPort, ENOENT};
-    m_port.setPortName(device);
+    // The port's lock file is named after the name it is opened by. Opened
+    // by the device's own name, one device has one lock however many links
+    // lead to it, and a second program reaching it through another link is
+    // told that it is busy (root passes the kernel's exclusive open).
+    const QString real = QFileInfo(device).canonicalFilePath();
+    m_port.setPortName(real.isEmpty() ? device : real);
     const bool opened = m_port.open(QIODevice::ReadWrite);
     const bool configured = opened && m_port.setBaudRate(BaudRate) && m_port.setDataBits(QSerialPort::Data8) &&
                             m_port.setParity(QSerialPort::NoParity) && m_port.setStopBits(QSerialPort::OneStop) &&

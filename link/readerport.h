@@ -59,7 +59,8 @@ public:
     OpenResult open(const QString &device);
     void close();
     bool isOpen() const { return m_port.isOpen(); }
-    QString device() const { return m_port.portName(); }
+    // The device as it was given to the last open, links and all.
+    QString device() const { return m_device; }
 
     // Clears pending input, sends the frame in one write, waits waitMs with
     // the event loop running, and judges the bytes that arrived, the first
@@ -80,6 +81,7 @@ private:
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort m_port;
+    QString m_device;
     bool m_claimed = false;
 };
 

@@ -60,7 +60,9 @@ bool VirtualReader::start(const QString &linkPath)
         return false;
     }
     m_error.clear();
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    // Close-on-exec: a program started meanwhile (a test's tavo-cli) must not
+    // hold the line up after the reader has gone.
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (master < 0) {
         m_error = systemError(QStringLiteral("cannot open a pseudo-terminal"));
         return false;
@@ -74,7 +76,7 @@ bool VirtualReader::start(const QString &linkPath)
     // Holding a slave descriptor of our own keeps the line up while the
     // console closes and reopens its port: with no slave open the master
     // reports a hang-up on every read.
-    int slave = ::open(name, O_RDWR | O_NOCTTY);
+    int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios tio{};
     if (slave < 0 || ::tcgetattr(slave, &tio) != 0) {
         m_error = systemError(QStringLiteral("cannot open ") + QString::fromLocal8Bit(name));

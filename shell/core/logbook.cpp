@@ -34,7 +34,9 @@ void LogBook::WriteLogLine(const QString &text)
     if (!isOn())
         return;
     const QByteArray line = text.toLocal8Bit() + logfile::LineEnd;
-    if (m_file.write(line) != line.size() || !m_file.flush())
+    // A line cut short (the disk filled up in the middle of it) fails without
+    // the system's reason; the rest, tried once more, fails with it.
+    if ((m_file.write(line) != line.size() || !m_file.flush()) && !m_file.flush())
         return fail(m_file.errorString());
 #ifdef Q_OS_UNIX
     if (::fsync(m_file.handle()) != 0) // a pulled plug must not take logged lines with it

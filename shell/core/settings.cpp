@@ -1,11 +1,20 @@
 #include "shell/core/settings.h"
 
+#include "shell/core/regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
 
 #include <algorithm>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace tavo {
 
@@ -195,6 +204,10 @@ struct Loaded {
     bool exists = false;
     QByteArray bytes;
     QString fault; // why an existing file cannot be used
+#ifdef Q_OS_UNIX
+    uid_t owner = 0;
+    gid_t group = 0;
+#endif
 };
 
 Loaded load(const QString &path)
@@ -203,21 +216,58 @@ Loaded load(const QString &path)
     in.exists = QFileInfo::exists(path);
     if (!in.exists)
         return in;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        in.fault = QStringLiteral("cannot be opened: ") + f.errorString();
+    // Only a regular file, opened without waiting: a FIFO would hold the
+    // start until someone fed it, and a device may never end.
+    QFile f;
+    QString why;
+    if (!openRegularFile(f, path, QIODevice::ReadOnly, &why)) {
+        in.fault = QStringLiteral("cannot be opened: ") + why;
         return in;
     }
-    in.bytes = f.readAll();
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    if (::fstat(f.handle(), &st) == 0) {
+        in.owner = st.st_uid;
+        in.group = st.st_gid;
+    }
+#endif
+    in.bytes = f.read(ini::MaxFileBytes + 1);
     const qsizetype nul = in.bytes.indexOf('\0');
     if (f.error() != QFileDevice::NoError)
         in.fault = QStringLiteral("cannot be read whole: ") + f.errorString();
+    else if (in.bytes.size() > ini::MaxFileBytes)
+        in.fault = QStringLiteral("larger than %1 bytes").arg(ini::MaxFileBytes);
     else if (in.bytes.startsWith("\xFF\xFE") || in.bytes.startsWith("\xFE\xFF") ||
              in.bytes.startsWith(QByteArrayView("\0\0\xFE\xFF", 4)))
         in.fault = QStringLiteral("UTF-16 or UTF-32 text");
     else if (nul >= 0) // UTF-16 or UTF-32 text without a byte order mark, or a damaged file
         in.fault = QStringLiteral("NUL byte at offset %1").arg(nul);
+    if (!in.fault.isEmpty())
+        in.bytes.clear();
     return in;
+}
+
+// A saved file is a new file, and a new file is its writer's: root saving a
+// user's settings would take them from the user (with mode 0600, even from
+// reading them). The copy gets the old file's owner and group before it
+// takes the old one's place; where that is not allowed, the save is dropped.
+QString keepOwner(QSaveFile &f, const Loaded &in)
+{
+#ifdef Q_OS_UNIX
+    if (!in.exists || (in.owner == ::geteuid() && in.group == ::getegid()))
+        return {};
+    if (::fchown(f.handle(), in.owner, in.group) != 0)
+        return QStringLiteral("cannot keep its owner and group: ") + QString::fromLocal8Bit(std::strerror(errno));
+#else
+    Q_UNUSED(f);
+    Q_UNUSED(in);
+#endif
+    return {};
+}
+
+QString indexKey(const QString &section, const QString &key)
+{
+    return section.trimmed().toCaseFolded() + QLatin1Char('\n') + key.trimmed().toCaseFolded();
 }
 
 // Names that would land on a line of another kind, or on two lines, and so
@@ -253,18 +303,56 @@ void warnNotSaved(const QString &path, const QString &reason)
 }
 } // namespace
 
+SettingsFile SettingsFile::read(const QString &path)
+{
+    SettingsFile file = parse(path);
+    if (!file.m_fault.isEmpty())
+        qWarning("%s: %s: %s", qPrintable(ini::NotReadWarning), qPrintable(path), qPrintable(file.m_fault));
+    return file;
+}
+
+SettingsFile SettingsFile::parse(const QString &path)
+{
+    SettingsFile file(path);
+    const Loaded in = load(path);
+    file.m_fault = in.fault;
+    // One pass over the lines; the first key of a name in any section of a
+    // name is the one that counts, as for a write.
+    QString section;
+    bool inSection = false;
+    for (const Line &line : splitLines(in.bytes)) {
+        if (line.kind == Line::Section || line.kind == Line::BrokenSection) {
+            // A section line without ']' starts a section that no name matches.
+            inSection = line.kind == Line::Section;
+            section = QString::fromLocal8Bit(line.name);
+        } else if (line.kind == Line::Key && inSection) {
+            const qsizetype length = qMin<qsizetype>(line.valueEnd - line.valueStart, ini::MaxValueLength);
+            const QString key = indexKey(section, QString::fromLocal8Bit(line.name));
+            if (!file.m_values.contains(key))
+                file.m_values.insert(key, QString::fromLocal8Bit(in.bytes.sliced(line.valueStart, length)));
+        }
+    }
+    return file;
+}
+
+QString SettingsFile::value(const QString &section, const QString &key, const QString &fallback) const
+{
+    if (section.trimmed().isEmpty() || key.trimmed().isEmpty())
+        return fallback;
+    return m_values.value(indexKey(section, key), fallback);
+}
+
+void SettingsFile::write(const QString &section, const QString &key, const QString &value) const
+{
+    if (m_fault.isEmpty())
+        WriteIniValue(m_path, section, key, value);
+}
+
 QString ReadIniValue(const QString &path, const QString &section, const QString &key, const QString &fallback)
 {
-    const Loaded in = load(path);
-    if (!in.exists || !in.fault.isEmpty())
-        return fallback;
-    const QList<Line> lines = splitLines(in.bytes);
-    const Place place = locate(lines, section.trimmed(), key.trimmed());
-    if (place.keyLine < 0)
-        return fallback;
-    const Line &line = lines[place.keyLine];
-    const qsizetype length = qMin<qsizetype>(line.valueEnd - line.valueStart, ini::MaxValueLength);
-    return QString::fromLocal8Bit(in.bytes.sliced(line.valueStart, length));
+    // Quietly: a file that cannot be used is told of when it is read at
+    // start, or when it is to be written.
+    return SettingsFile::parse(path).value(section, key, fallback);
 }
 
 void WriteIniValue(const QString &path, const QString &section, const QString &key, const QString &value)
@@ -293,7 +381,14 @@ void WriteIniValue(const QString &path, const QString &section, const QString &k
 
     // Written whole and then renamed, so a crash never leaves half a file.
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return warnNotSaved(path, QStringLiteral("cannot be written: ") + f.errorString());
+    const QString owner = keepOwner(f, in);
+    if (!owner.isEmpty()) {
+        f.cancelWriting();
+        return warnNotSaved(path, owner);
+    }
+    if (!f.commit())
         warnNotSaved(path, QStringLiteral("cannot be written: ") + f.errorString());
 }
 

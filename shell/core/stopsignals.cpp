@@ -52,8 +52,9 @@ StopSignals::~StopSignals()
 void StopSignals::readSignal()
 {
     char bytes[16];
-    while (::read(g_pipe[1], bytes, sizeof bytes) > 0) {
-    }
+    ssize_t got = 0;
+    while ((got = ::read(g_pipe[1], bytes, sizeof bytes)) > 0)
+        m_lastSignal = bytes[got - 1];
     if (m_onStop)
         m_onStop();
 }

@@ -19,11 +19,16 @@ public:
     explicit StopSignals(std::function<void()> onStop, QObject *parent = nullptr);
     ~StopSignals() override;
 
+    // The last of the signals that came, 0 before any: a program that ends
+    // on one can end as killed by it once it has tidied up.
+    int lastSignal() const { return m_lastSignal; }
+
 private:
     void readSignal();
 
     std::function<void()> m_onStop;
     QSocketNotifier *m_notifier = nullptr;
+    int m_lastSignal = 0;
 };
 
 } // namespace tavo

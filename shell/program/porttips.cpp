@@ -1,6 +1,7 @@
 #include "shell/program/porttips.h"
 
 #include "link/portnames.h"
+#include "shell/core/settings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -28,12 +29,12 @@ std::optional<DeviceFacts> factsFor(const QString &systemPath, const QList<QSeri
     return std::nullopt;
 }
 
-void refresh(QComboBox *box, const QString &iniPath)
+void refresh(QComboBox *box, const SettingsFile &settings)
 {
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     for (int i = 0; i < box->count(); ++i) {
         const int n = link::portNumber(box->itemText(i));
-        const QString device = link::deviceForPort(n, iniPath);
+        const QString device = link::deviceForPort(n, settings);
         if (device.isEmpty())
             continue;
         const QFileInfo info(device);
@@ -48,23 +49,23 @@ void refresh(QComboBox *box, const QString &iniPath)
 
 class PortToolTips : public QObject {
 public:
-    PortToolTips(QComboBox *box, const QString &iniPath) : QObject(box), m_box(box), m_iniPath(iniPath)
+    PortToolTips(QComboBox *box, const SettingsFile &settings) : QObject(box), m_box(box), m_settings(settings)
     {
         box->view()->installEventFilter(this);
-        refresh(box, iniPath);
+        refresh(box, settings);
     }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Show && watched == m_box->view())
-            refresh(m_box, m_iniPath);
+            refresh(m_box, m_settings);
         return false;
     }
 
 private:
     QComboBox *m_box;
-    QString m_iniPath;
+    SettingsFile m_settings; // a copy: the selector may outlive the program's own
 };
 } // namespace
 
@@ -97,10 +98,10 @@ QString portToolTip(int n, const QString &device, const QString &target, bool pr
     return lines.join(QLatin1Char('\n'));
 }
 
-void attachPortToolTips(QComboBox *box, const QString &iniPath)
+void attachPortToolTips(QComboBox *box, const SettingsFile &settings)
 {
     if (box)
-        new PortToolTips(box, iniPath);
+        new PortToolTips(box, settings);
 }
 
 } // namespace tavo

@@ -6,6 +6,10 @@
 
 class QComboBox;
 
+namespace tavo {
+class SettingsFile;
+}
+
 // The tooltips of the port selector's entries: which device each port number
 // opens and, when it is plugged in, what it is.
 namespace tavo {
@@ -38,6 +42,6 @@ QString portToolTip(int n, const QString &device, const QString &target, bool pr
 
 // Gives each entry of the selector its tooltip now, and again each time the
 // list opens, so a device plugged in meanwhile shows up.
-void attachPortToolTips(QComboBox *box, const QString &iniPath);
+void attachPortToolTips(QComboBox *box, const SettingsFile &settings);
 
 } // namespace tavo

@@ -27,9 +27,9 @@ namespace tavo {
 Program::Program(const QString &folder, QObject *parent) : Program(foldersBeside(folder), parent) {}
 
 Program::Program(const AppFolders &folders, QObject *parent)
-    : QObject(parent), m_folders(folders), m_iniPath(folders.iniPath),
+    : QObject(parent), m_folders(folders), m_iniPath(folders.iniPath), m_settings(folders.iniPath),
       m_window(std::make_unique<console::MainWindow>(&m_cues)),
-      m_connection(std::make_unique<link::Connection>(*this, m_port, m_log, m_iniPath)),
+      m_connection(std::make_unique<link::Connection>(*this, m_port, m_log, m_settings)),
       m_contRead(std::make_unique<transponder::ContinuousRead>(transponder::Context{*this, m_port, m_log},
                                                                m_window->timer2())),
       m_quit([] { QTimer::singleShot(program::timing::ExitCueMs, qApp, &QCoreApplication::quit); })
@@ -52,12 +52,13 @@ Program::~Program() = default;
 
 void Program::StartUp()
 {
-    m_connection->setCurrentPort(ReadIniValue(m_iniPath, ini::General, ini::Port, ini::Missing));
+    m_settings = SettingsFile::read(m_iniPath);
+    m_connection->setCurrentPort(m_settings.value(ini::General, ini::Port, ini::Missing));
     apply(step::text(ctl::cmbComms, m_connection->CurrentPort()));
-    attachPortToolTips(qobject_cast<QComboBox *>(m_window->control(ctl::cmbComms)), m_iniPath);
-    m_cues.setFiles(ReadIniValue(m_iniPath, ini::Sound, ini::Sound1, ini::Missing),
-                    ReadIniValue(m_iniPath, ini::Sound, ini::Sound3, ini::Missing),
-                    ReadIniValue(m_iniPath, ini::Sound, ini::Sound4, ini::Missing));
+    attachPortToolTips(qobject_cast<QComboBox *>(m_window->control(ctl::cmbComms)), m_settings);
+    m_cues.setFiles(m_settings.value(ini::Sound, ini::Sound1, ini::Missing),
+                    m_settings.value(ini::Sound, ini::Sound3, ini::Missing),
+                    m_settings.value(ini::Sound, ini::Sound4, ini::Missing));
 
     m_window->show();
     apply(step::text(ctl::lblReader, link::texts::ReaderName));

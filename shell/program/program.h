@@ -5,6 +5,7 @@
 #include "shell/core/cueplayer.h"
 #include "shell/core/display.h"
 #include "shell/core/logbook.h"
+#include "shell/core/settings.h"
 
 #include <QObject>
 
@@ -50,6 +51,8 @@ public:
 
     const AppFolders &folders() const { return m_folders; }
     QString iniPath() const { return m_iniPath; }
+    // Settings.INI as StartUp read it.
+    const SettingsFile &settings() const { return m_settings; }
     console::MainWindow &window() { return *m_window; }
     link::ReaderPort &port() { return m_port; }
     link::Connection &connection() { return *m_connection; }
@@ -72,6 +75,7 @@ private:
 
     AppFolders m_folders;
     QString m_iniPath;
+    SettingsFile m_settings;
     CuePlayer m_cues;
     LogBook m_log;
     link::ReaderPort m_port;

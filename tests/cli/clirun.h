@@ -27,6 +27,18 @@ struct Run {
     QStringList lines() const { return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 };
 
+// A log's lines after its header (an empty line, the date and time, an empty line).
+inline QStringList logBody(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines.mid(3);
+}
+
 class Rig {
 public:
     QString path(const QString &name) const { return m_dir.filePath(name); }

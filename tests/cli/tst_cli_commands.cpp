@@ -150,7 +150,7 @@ private slots:
         const QString slave = QString::fromLocal8Bit(::ptsname(master));
         QProcess p;
         p.setProgram(QStringLiteral(TAVO_CLI_EXE));
-        p.setArguments({"lock", "10", "--device", reader.linkPath(), "--settings", rig.iniPath()});
+        p.setArguments({"lock", "10", "--json", "--device", reader.linkPath(), "--settings", rig.iniPath()});
         p.setStandardInputFile(slave);
         p.start();
         QByteArray prompt;
@@ -160,8 +160,13 @@ private slots:
         ::close(master);
         QCOMPARE(reader.model().isLocked(10), locks);
         QCOMPARE(r.exitCode, locks ? exitcode::Success : exitcode::Usage);
-        if (!locks)
+        const QJsonObject o = QJsonDocument::fromJson(r.lines().value(0).toUtf8()).object();
+        QCOMPARE(o.value("outcome").toString(), locks ? QStringLiteral("ok") : QStringLiteral("not-sent"));
+        QCOMPARE(o.value("exitCode").toInt(), r.exitCode);
+        if (!locks) {
             QVERIFY(reader.requests().isEmpty()); // nothing sent without a yes
+            QVERIFY2(r.err.contains(tavo::cli::texts::LockDeclined.arg("10")), qPrintable(r.err));
+        }
     }
 
     void shouldRefuseBeforeSendingAnything_data()
@@ -173,8 +178,17 @@ private slots:
             << QStringList{"write", "02", "0102030405"} << tt::texts::DataRequired2;
         QTest::newRow("no data for page 01") << QStringList{"write", "01", ""} << tt::texts::DataRequiredPage1;
         QTest::newRow("page that cannot be written") << QStringList{"write", "05", "12"} << tt::texts::PageNotWritable;
+        // An unset shell variable gives an empty password: never "no password".
+        QTest::newRow("empty password, lock")
+            << QStringList{"lock", "08", "--yes", "--password", ""} << tavo::cli::texts::PasswordNotHex.arg("");
+        QTest::newRow("empty password, write")
+            << QStringList{"write", "02", "AB", "--password", ""} << tavo::cli::texts::PasswordNotHex.arg("");
         QTest::newRow("password that is not hex")
-            << QStringList{"read", "08", "--password", "ZZ"} << tt::texts::ValidPwdRequired;
+            << QStringList{"read", "08", "--password", "ZZ"} << tavo::cli::texts::PasswordNotHex.arg("ZZ");
+        QTest::newRow("password of one digit")
+            << QStringList{"read", "08", "--password", "1"} << tavo::cli::texts::PasswordNotHex.arg("1");
+        QTest::newRow("password of three digits")
+            << QStringList{"lock", "08", "--yes", "--password", "12F"} << tavo::cli::texts::PasswordNotHex.arg("12F");
         QTest::newRow("write, password FF with SELECT")
             << QStringList{"write", "02", "12", "--password", "FF"} << tt::texts::SelectMismatchWrite;
         QTest::newRow("data that is not hex") << QStringList{"write", "02", "XY"} << tavo::link::texts::NotHex;
@@ -203,6 +217,37 @@ private slots:
         QVERIFY(reader.requests().isEmpty());
         QVERIFY(!reader.model().isLocked(1));
         QVERIFY(!reader.model().isLocked(2));
+        QVERIFY(!reader.model().isLocked(8));
+    }
+
+    // The console's selector holds ports 1 to 50; a [Ports] entry for any
+    // other number is never opened, and nothing is remembered.
+    void shouldRefusePortsTheConsoleDoesNotHave_data()
+    {
+        QTest::addColumn<QString>("port");
+        QTest::newRow("0") << "0";
+        QTest::newRow("51") << "51";
+        QTest::newRow("negative") << "-1";
+        QTest::newRow("not a number") << "x";
+    }
+    void shouldRefusePortsTheConsoleDoesNotHave()
+    {
+        QFETCH(QString, port);
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        rig.writeIni();
+        QFile ini(rig.iniPath());
+        QVERIFY(ini.open(QIODevice::Append));
+        ini.write(QStringLiteral("COM0=%1\r\nCOM51=%1\r\nCOM-1=%1\r\n").arg(reader.linkPath()).toUtf8());
+        ini.close();
+        const QString before = rig.ini();
+        const Run run = rig.run({"version", "--port", port, "--settings", rig.iniPath()});
+        QCOMPARE(run.exitCode, exitcode::Usage);
+        QVERIFY2(run.err.contains(tavo::link::texts::CheckPortPrefix + port + tavo::link::texts::CheckPortSuffix),
+                 qPrintable(run.err));
+        QTest::qWait(50);
+        QVERIFY(reader.requests().isEmpty());
+        QCOMPARE(rig.ini(), before);
     }
 
     // What was typed is refused before the reader is looked for: no port is
@@ -270,7 +315,6 @@ private slots:
         QTest::newRow("read without a page") << QStringList{"read"};
         QTest::newRow("write without data") << QStringList{"write", "08"};
         QTest::newRow("unknown option") << QStringList{"version", "--frob"};
-        QTest::newRow("port that is not a number") << QStringList{"version", "--port", "x"};
         QTest::newRow("count of none") << QStringList{"watch", "--count", "0"};
     }
     void shouldRejectBadUsage()
@@ -383,6 +427,75 @@ private slots:
                  reader.model().respond(reader.requests().first()).toHex().toUpper());
         QVERIFY(o.value("elapsedMs").toInteger() >= 0);
         QCOMPARE(o.value("exitCode").toInt(), exitcode::Success);
+    }
+
+    // The ends that are not the tag's answer are results too.
+    void shouldPrintOneJsonObjectForEveryEnd_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("port that cannot be opened")
+            << QStringList{"read", "03", "--port", "4"} << "port-error" << exitcode::PortError;
+        QTest::newRow("log that cannot be opened")
+            << QStringList{"write", "02", "AB", "--log-file", "missing/TAVO-Log.txt", "--port", "1"} << "log-error"
+            << exitcode::LogError;
+        QTest::newRow("lock refused off a terminal")
+            << QStringList{"lock", "02", "--port", "1"} << "not-sent" << exitcode::Usage;
+        QTest::newRow("lock refused by the console's rule")
+            << QStringList{"lock", "02", "--yes", "--password", "FF", "--port", "1"} << "not-sent" << exitcode::Usage;
+    }
+    void shouldPrintOneJsonObjectForEveryEnd()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, outcome);
+        QFETCH(int, exitCode);
+        Rig rig;
+        VirtualReader &reader = rig.addReader(1);
+        rig.writeIni();
+        QStringList withPaths = args;
+        const qsizetype log = withPaths.indexOf("--log-file");
+        if (log >= 0)
+            withPaths[log + 1] = rig.path(withPaths[log + 1]);
+        const Run run = rig.run(withPaths + QStringList{"--json", "--settings", rig.iniPath()});
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.lines().size(), 1);
+        QJsonParseError error;
+        const QJsonObject o = QJsonDocument::fromJson(run.lines().first().toUtf8(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(o.value("command").toString(), args.first());
+        QCOMPARE(o.value("outcome").toString(), outcome);
+        QCOMPARE(o.value("exitCode").toInt(), exitCode);
+        QVERIFY(!o.value("messages").toArray().isEmpty());
+        QVERIFY2(run.err.contains(o.value("messages").toArray().first().toString().replace("\r\n", "\n")),
+                 qPrintable(run.err));
+        QTest::qWait(50); // anything sent would have arrived by now
+        QVERIFY(reader.requests().isEmpty());
+    }
+
+    // One device has one lock, whichever name it is opened by.
+    void shouldFindTheDeviceBusyUnderAnyOfItsNames_data()
+    {
+        QTest::addColumn<bool>("heldByLink");
+        QTest::newRow("held through the link, asked for by its own name") << true;
+        QTest::newRow("held by its own name, asked for through the link") << false;
+    }
+    void shouldFindTheDeviceBusyUnderAnyOfItsNames()
+    {
+        QFETCH(bool, heldByLink);
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        rig.writeIni();
+        QProcess watch;
+        rig.start(watch, {"watch", "--device", heldByLink ? reader.linkPath() : reader.slavePath(), "--settings",
+                          rig.iniPath()});
+        QTRY_VERIFY_WITH_TIMEOUT(!reader.requests().isEmpty(), 10000);
+        const Run second = rig.run({"read", "03", "--device", heldByLink ? reader.slavePath() : reader.linkPath(),
+                                    "--settings", rig.iniPath()});
+        watch.terminate();
+        QCOMPARE(Rig::finish(watch).exitCode, exitcode::Success);
+        QCOMPARE(second.exitCode, exitcode::PortError);
+        QVERIFY2(second.err.contains(tavo::link::texts::ErrorCode + "16"), qPrintable(second.err));
     }
 
     void shouldListTheMappedPorts()

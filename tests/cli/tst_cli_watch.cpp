@@ -1,13 +1,20 @@
 #include "cli/clitexts.h"
 #include "link/linktexts.h"
 #include "tests/cli/clirun.h"
+#include "tests/shell/childlimits.h"
 #include "transponder/continuousreadcycle.h"
 #include "transponder/readpage.h"
 #include "transponder/tagtexts.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 
 using namespace clitest;
@@ -16,17 +23,6 @@ namespace tt = tavo::transponder;
 
 namespace {
 const QString Tag = QStringLiteral("15 A1B2C3");
-
-QStringList logBody(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromLocal8Bit(f.readAll()).split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines.mid(3); // after the header: an empty line, the date and time, an empty line
-}
 } // namespace
 
 // tavo-cli watch, the continuous read of page 3, and the log it keeps.
@@ -38,6 +34,16 @@ class TestWatch : public QObject {
     void beforeEachReply(VirtualReader &reader, const std::function<void(qsizetype)> &step)
     {
         connect(&reader, &VirtualReader::requestReceived, this, [&reader, step] { step(reader.requests().size()); });
+    }
+
+    // Starts watch on the reader's link and unplugs the reader once it has
+    // answered twice.
+    static void unplugDuringWatch(Rig &rig, VirtualReader &reader, QProcess &p, const QStringList &options)
+    {
+        rig.writeIni();
+        rig.start(p, QStringList{"watch", "--device", reader.linkPath(), "--settings", rig.iniPath()} + options);
+        QTRY_VERIFY_WITH_TIMEOUT(reader.requests().size() >= 2, 10000);
+        reader.stop();
     }
 
 private slots:
@@ -135,15 +141,155 @@ private slots:
                                                       tavo::link::texts::ReplyMark + reply, QString()}));
     }
 
+    void shouldExitWhenTheLogCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("a folder") << QString() << EISDIR;
+        // Never made, however many are missing, whoever runs it.
+        QTest::newRow("in a missing folder") << "missing/deeper/TAVO-Log.txt" << ENOENT;
+    }
     void shouldExitWhenTheLogCannotBeOpened()
     {
+        QFETCH(QString, log);
+        QFETCH(int, reason);
         Rig rig;
         VirtualReader &reader = rig.addReader();
         rig.writeIni();
-        const Run run = rig.run({"read", "08", "--log-file", rig.path(QString()), "--device", reader.linkPath(),
-                                 "--settings", rig.iniPath()});
+        const Run run = rig.run(
+            {"read", "08", "--log-file", rig.path(log), "--device", reader.linkPath(), "--settings", rig.iniPath()});
         QCOMPARE(run.exitCode, exitcode::LogError);
+        QVERIFY2(run.err.contains(QString::fromLocal8Bit(std::strerror(reason))), qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(rig.path(QStringLiteral("missing"))));
         QVERIFY(reader.requests().isEmpty());
+    }
+
+    // A disk that fills up: the operation is done and told, then the log's
+    // failure, and the exit status says it.
+    void shouldTellALogThatFailsAfterTheOutcome_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<int>("room"); // bytes the log may still grow by
+        QTest::newRow("write, full from the first line") << QStringList{"write", "08", "0102030405"} << false << 0;
+        QTest::newRow("write, JSON") << QStringList{"write", "08", "0102030405"} << true << 0;
+        // Room for the header, the title and the request, and a reply or two.
+        QTest::newRow("watch, which then ends") << QStringList{"watch"} << false << 200;
+    }
+    void shouldTellALogThatFailsAfterTheOutcome()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, json);
+        QFETCH(int, room);
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        rig.writeIni();
+        // Room for the program's other files (the port's lock) to grow while the log cannot.
+        QFile old(rig.logPath());
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QVERIFY(old.write(QByteArray(1 << 20, 'x') + "\r\n") > 0);
+        old.close();
+        QProcess p;
+        shelltest::limitChild(p, {.fileBytes = rlim_t(old.size() + room)});
+        rig.start(p, args +
+                         QStringList{"--log-file", rig.logPath(), "--device", reader.linkPath(), "--settings",
+                                     rig.iniPath()} +
+                         (json ? QStringList{"--json"} : QStringList{}));
+        const Run run = Rig::finish(p);
+        QCOMPARE(run.exitCode, exitcode::LogError);
+        const QString failed =
+            tavo::cli::texts::LogNotWritten.arg(rig.logPath(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QVERIFY2(run.err.count(failed) == 1, qPrintable(run.err));
+        QVERIFY(!reader.requests().isEmpty());
+        const QStringList lines = run.lines();
+        if (args.first() == QLatin1String("watch")) {
+            QCOMPARE(lines.value(0), Tag);
+        } else if (!json) {
+            QCOMPARE(lines.value(0), " 08 0102030405" + tt::writeStatus::ProgrammedOk);
+        } else {
+            QCOMPARE(lines.size(), 2);
+            const QJsonObject done = QJsonDocument::fromJson(lines.first().toUtf8()).object();
+            QCOMPARE(done.value("outcome").toString(), QStringLiteral("ok"));
+            QCOMPARE(done.value("exitCode").toInt(), exitcode::Success);
+            const QJsonObject log = QJsonDocument::fromJson(lines.last().toUtf8()).object();
+            QCOMPARE(log.value("outcome").toString(), QStringLiteral("log-error"));
+            QCOMPARE(log.value("exitCode").toInt(), exitcode::LogError);
+            QCOMPARE(log.value("messages").toArray().first().toString(), failed);
+        }
+        QVERIFY(QFileInfo(rig.logPath()).size() <= old.size() + room);
+    }
+
+    // `watch | head -1`: once the reader of its output is gone, it ends by
+    // itself (not by SIGPIPE), with its log closed.
+    void shouldEndWhenItsOutputIsClosed_data()
+    {
+        QTest::addColumn<bool>("unique");
+        QTest::newRow("with nothing more to print (--unique)") << true;
+        QTest::newRow("with the next tag to print") << false;
+    }
+    void shouldEndWhenItsOutputIsClosed()
+    {
+        QFETCH(bool, unique);
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        rig.writeIni();
+        // A shell's pipe, so that only head holds its reading end; the shell
+        // ends with tavo-cli's own exit status (141 had SIGPIPE ended it).
+        QProcess shell;
+        shell.setProgram(QStringLiteral("bash"));
+        shell.setArguments(QStringList{"-c", "\"$@\" | head -1; exit ${PIPESTATUS[0]}", "bash", TAVO_CLI_EXE, "watch",
+                                       "--log-file", rig.logPath(), "--device", reader.linkPath(), "--settings",
+                                       rig.iniPath()} +
+                           (unique ? QStringList{"--unique"} : QStringList{}));
+        shell.setStandardInputFile(QProcess::nullDevice());
+        shell.start();
+        const Run run = Rig::finish(shell);
+        QCOMPARE(run.exitCode, exitcode::Success);
+        QCOMPARE(run.out, Tag + QLatin1Char('\n'));
+        QCOMPARE(logBody(rig.logPath()).value(0), tt::contReadRequest().title);
+        QCOMPARE(logBody(rig.logPath()).last(), QString());
+    }
+
+    // The reader unplugged and plugged in again: the same link, another line behind it.
+    void shouldOpenAnUnpluggedReaderAgain()
+    {
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        const QString link = reader.linkPath();
+        QProcess p;
+        unplugDuringWatch(rig, reader, p, {});
+        QByteArray err;
+        const QString lost = tavo::cli::texts::LineLost.arg(link);
+        QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains(lost.toUtf8()), 10000);
+        QTest::qWait(500); // a few cycles without the reader
+        reader.clearRequests();
+        QVERIFY(reader.start(link));
+        QTRY_VERIFY_WITH_TIMEOUT(reader.requests().size() >= 2, 10000);
+        p.terminate();
+        Run run = Rig::finish(p);
+        run.err.prepend(QString::fromUtf8(err));
+        QCOMPARE(run.exitCode, exitcode::Success);
+        QCOMPARE(run.err.count(lost), 1);
+        QCOMPARE(run.err.count(tavo::cli::texts::LineBack.arg(link)), 1);
+        QVERIFY2(run.err.indexOf(lost) < run.err.indexOf(tavo::cli::texts::LineBack.arg(link)), qPrintable(run.err));
+        // No cycle without the reader is taken for a reader that does not answer.
+        QVERIFY2(!run.out.contains(tavo::link::texts::Timeout), qPrintable(run.out));
+        QVERIFY(run.lines().count(Tag) >= 3);
+    }
+
+    void shouldEndWhenTheLineClosesWithNoReopen()
+    {
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        const QString link = reader.linkPath();
+        QProcess p;
+        unplugDuringWatch(rig, reader, p, {"--no-reopen", "--json"});
+        const Run run = Rig::finish(p);
+        QCOMPARE(run.exitCode, exitcode::NoReply);
+        QVERIFY2(run.err.contains(tavo::cli::texts::LineLostEnd.arg(link)), qPrintable(run.err));
+        const QJsonObject last = QJsonDocument::fromJson(run.lines().last().toUtf8()).object();
+        QCOMPARE(last.value("outcome").toString(), QStringLiteral("port-closed"));
+        QCOMPARE(last.value("exitCode").toInt(), exitcode::NoReply);
     }
 };
 

@@ -370,6 +370,10 @@ private slots:
         QFETCH(bool, stopped);
         VirtualReader &picked = f().addReader(5);
         f().writeIni("[General]\nPort=7\n");
+        // The settings are read once, at start: a program that knows port 5.
+        f().start();
+        QCOMPARE(f().colour(ctl::cmbComms), colours::Green);
+        reader().clearRequests();
         f().window().action(ctl::mnuLog)->trigger();
         // Both lines as one list of what crossed them: "7>" a request, "7<" its reply.
         QStringList line;

@@ -1,4 +1,6 @@
+#include "shell/core/settings.h"
 #include "sim/virtualreader.h"
+#include "tests/shell/childlimits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +11,8 @@
 #include <QTest>
 
 #include <csignal>
+
+#include <sys/stat.h>
 
 using tavo::sim::Fault;
 using tavo::sim::VirtualReader;
@@ -46,14 +50,15 @@ class TestExit : public QObject {
         return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
     }
 
-    static void startChild(QProcess &p, const Install &in)
+    static void startChild(QProcess &p, const Install &in,
+                           QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         p.setProcessEnvironment(env);
         p.setProgram(in.exe());
         p.setWorkingDirectory(in.dir.path());
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.setProcessChannelMode(channels);
         p.start();
     }
 
@@ -144,6 +149,44 @@ private slots:
         QCOMPARE(in.iniBytes(), before);
         // The port is free for the next start.
         QVERIFY(!QFile::exists(QStringLiteral("/run/lock/LCK..") + QFileInfo(silent.slavePath()).fileName()));
+    }
+
+    // Settings.INI that would hold the start in its open (a FIFO) or never
+    // end (a device): the window comes up with the defaults, the program
+    // says why in one line, hears SIGTERM and leaves the file as it is.
+    void shouldStartAndEndWhateverKindOfFileTheSettingsAre_data()
+    {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("a FIFO no one writes to") << true;
+        QTest::newRow("a link to /dev/zero") << false;
+    }
+    void shouldStartAndEndWhateverKindOfFileTheSettingsAre()
+    {
+        QFETCH(bool, fifo);
+        Install in;
+        QVERIFY(prepare(in, {}));
+        QVERIFY(QFile::remove(in.ini()));
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(in.ini()).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), in.ini()));
+
+        QProcess p;
+        shelltest::limitChild(p, {.memoryBytes = shelltest::FewGigabytes});
+        startChild(p, in, QProcess::SeparateChannels);
+        QVERIFY(p.waitForStarted());
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains(tavo::ini::NotReadWarning.toUtf8()), 20000);
+        const qint64 took = endAfterSignal(p, 0);
+        QVERIFY2(took >= 0, "the program lives on after being asked to end");
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        err += p.readAllStandardError();
+        QCOMPARE(err.count(tavo::ini::NotReadWarning.toUtf8()), 1);
+        QCOMPARE(err.count(tavo::ini::NotSavedWarning.toUtf8()), 0);
+        struct stat st {};
+        QCOMPARE(::lstat(QFile::encodeName(in.ini()).constData(), &st), 0);
+        QVERIFY(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));
     }
 
     void shouldEndOnceTheReaderIsFound()

@@ -5,6 +5,7 @@
 #include "tests/console/consoletestkit.h"
 #include "tests/program/operator.h"
 #include "tests/program/programfixture.h"
+#include "tests/shell/fileopens.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -187,7 +188,9 @@ private slots:
         Fixture f;
         VirtualReader &silent = f.addReader(2, Fault::Silent);
         f.writeIni();
+        shelltest::FileOpens opens(f.iniPath());
         f.start();
+        QCOMPARE(opens.count(), 1); // one reading for the start and its 50 ports
         // Each port that opens but does not answer shows its own timeout first.
         QCOMPARE(f.messages, (QList{critical(texts::Timeout), critical(texts::NoConnection)}));
         QCOMPARE(silent.requests(), QList{VersionRequest});
@@ -301,7 +304,8 @@ private slots:
         f.writeIni("[General]\nPort=7\n");
         f.start();
         f.messages.clear();
-        QSerialPort other(held.linkPath()); // the same device name the console opens
+        // Held by its own name; the console opens it through the link.
+        QSerialPort other(held.slavePath());
         QVERIFY(other.open(QIODevice::ReadWrite));
         kit::pick(f.window(), ctl::cmbComms, QStringLiteral("4"));
         QCOMPARE(f.messages, (QList{information(texts::ErrorCode + "16"),

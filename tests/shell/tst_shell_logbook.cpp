@@ -113,8 +113,15 @@ private slots:
         QCOMPARE(why, regularfile::NotRegular);
     }
 
+    void shouldSwitchOffAndTellOnceWhenALineCannotBeWritten_data()
+    {
+        QTest::addColumn<int>("room"); // bytes the file may still grow by
+        QTest::newRow("not one byte more") << 0;
+        QTest::newRow("full in the middle of the line") << 2;
+    }
     void shouldSwitchOffAndTellOnceWhenALineCannotBeWritten()
     {
+        QFETCH(int, room);
         std::signal(SIGXFSZ, SIG_IGN); // a write past the size limit is an error to report, not a reason to die
         LogBook log;
         QStringList told;
@@ -123,14 +130,14 @@ private slots:
         rlimit saved{};
         ::getrlimit(RLIMIT_FSIZE, &saved);
         rlimit full = saved;
-        full.rlim_cur = rlim_t(QFileInfo(path()).size()); // as a full disk: not one byte more
+        full.rlim_cur = rlim_t(QFileInfo(path()).size() + room); // as a full disk
         ::setrlimit(RLIMIT_FSIZE, &full);
         log.WriteLogLine(QStringLiteral("lost"));
         log.WriteLogLine(QStringLiteral("not tried"));
         ::setrlimit(RLIMIT_FSIZE, &saved);
         QCOMPARE(told, (QStringList{path(), QString::fromLocal8Bit(std::strerror(EFBIG))}));
         QVERIFY(!log.isOn());
-        QVERIFY(!content().contains("lost"));
+        QVERIFY(!content().contains("lost\r\n"));
     }
 };
 

@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -231,6 +232,8 @@ private slots:
             << QByteArray("[Sound\nSound1=a.wav\n[General]\nPort=3\n");
         QTest::newRow("a section line lacks ] and the section is missing") << QByteArray("[Sound\nSound1=a.wav\n");
         QTest::newRow("a line in the section is neither key nor comment") << QByteArray("[General]\nPort 3\n");
+        QTest::newRow("larger than the limit")
+            << QByteArray("[General]\nPort=3\n;" + QByteArray(ini::MaxFileBytes, 'x') + "\n");
     }
     void shouldLeaveAFileItCannotReadSafelyUntouched()
     {
@@ -260,6 +263,40 @@ private slots:
         QVERIFY(!node.isFile());
         QCOMPARE(node.isDir(), directory);
         QCOMPARE(ReadIniValue(path(), ini::General, ini::Port, ini::Missing), ini::Missing);
+    }
+
+    // Read at start: the defaults and one line that says why; and the file
+    // is never written, without a second line.
+    void shouldNeverWriteAFileItCouldNotReadAtStart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a FIFO no one writes to") << "fifo";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("larger than the limit") << "large";
+        QTest::newRow("a NUL byte") << "nul";
+    }
+    void shouldNeverWriteAFileItCouldNotReadAtStart()
+    {
+        QFETCH(QString, kind);
+        const QByteArray large = "[General]\nPort=3\n;" + QByteArray(ini::MaxFileBytes, 'x') + "\n";
+        const QByteArray nul("[General]\nPort=3\n\0\n", 18);
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(path()));
+        else
+            writeFile(kind == QLatin1String("large") ? large : nul);
+        const QString start = ini::NotReadWarning + QStringLiteral(": ") + path() + QStringLiteral(": ");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(start)));
+        const SettingsFile settings = SettingsFile::read(path());
+        QVERIFY(!settings.fault().isEmpty());
+        QCOMPARE(settings.value(ini::General, ini::Port, ini::Missing), ini::Missing);
+        settings.write(ini::General, ini::Port, QStringLiteral("12"));
+        const QFileInfo node(path());
+        QCOMPARE(node.isFile(), kind == QLatin1String("large") || kind == QLatin1String("nul"));
+        QCOMPARE(node.isDir(), kind == QLatin1String("folder"));
+        if (node.isFile())
+            QCOMPARE(readFile(), kind == QLatin1String("large") ? large : nul);
     }
 
     void shouldSayWhenTheFileCannotBeCreated()
