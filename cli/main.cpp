@@ -1,6 +1,7 @@
 #include "cli/clitexts.h"
 #include "cli/portlist.h"
 #include "cli/session.h"
+#include "link/readerport.h"
 #include "shell/core/appfolders.h"
 #include "shell/core/stopsignals.h"
 #include "tavoversion.h"
@@ -206,7 +207,11 @@ int main(int argc, char *argv[])
         return exitcode::Usage;
 
     Session session(iniPath);
-    const auto showMessage = [](Icon, const QString &text) { err(text); };
+    // A port that cannot be opened is reported once the line is chosen, with its way out.
+    const auto showMessage = [](Icon, const QString &text) {
+        if (!link::isOpenErrorMessage(text))
+            err(text);
+    };
     // A port named outright that fails to open is reported below in one line.
     if (!parser.isSet(portOption) && !parser.isSet(deviceOption))
         session.display().setMessageShown(showMessage);
@@ -231,7 +236,7 @@ int main(int argc, char *argv[])
     if (opened != exitcode::Success) {
         if (!why.isEmpty())
             err(why);
-        if (command == command::Version && session.versionQueried()) {
+        if (command == command::Version && session.versionQueried() && opened != exitcode::PortError) {
             const Result r = session.version();
             report(r, options);
             return r.exitCode;
