@@ -32,9 +32,9 @@ inline const QString LogError = QStringLiteral("log-error");     // the log coul
 
 namespace texts {
 inline const QString Program = QStringLiteral("tavo-cli");
-inline const QString DialoutHint =
-    QStringLiteral("hint: the device is not yours to open; add your user to the 'dialout' group "
-                   "(sudo usermod -aG dialout $USER) and log in again");
+// %1 and %2 the first and last port searched.
+inline const QString PortsRefused =
+    QStringLiteral("no reader found on ports %1 to %2, and these ports could not be opened:");
 inline const QString NoSuchDevice = QStringLiteral("no such device, or no hardware behind it");
 inline const QString LockConfirm = QStringLiteral("Locking page %1 cannot be undone. Lock it? [y/N] ");
 inline const QString LockNeedsYes =

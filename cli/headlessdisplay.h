@@ -9,6 +9,12 @@ namespace tavo::cli {
 // What the link indicator's colour says about the last exchange.
 enum class Link { Unknown, Answered, BadReply, NoReply };
 
+// A port the reader search could not open, and the message that said why.
+struct RefusedPort {
+    QString port;
+    QString message;
+};
+
 // The window without a window, so the layers that drive the console's window
 // can drive a program that has none. Beside the controls' state it remembers
 // what an operation showed (the texts it set, the message boxes, the cues)
@@ -30,9 +36,12 @@ public:
     // Controls whose text was set since the last clearShown, in order, once each.
     QStringList changedTexts() const { return m_changed; }
     Link link() const;
+    // Each port that could not be opened since the last clearShown, once.
+    QList<RefusedPort> refusedPorts() const { return m_refused; }
 
 private:
     QStringList m_changed;
+    QList<RefusedPort> m_refused;
 };
 
 } // namespace tavo::cli

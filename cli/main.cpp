@@ -4,6 +4,7 @@
 #include "link/hextext.h"
 #include "link/linktexts.h"
 #include "link/portnames.h"
+#include "link/readerport.h"
 #include "shell/core/appfolders.h"
 #include "shell/core/settings.h"
 #include "shell/core/stopsignals.h"
@@ -121,7 +122,9 @@ int fail(const Result &r, const Options &o)
 
 int fail(const QString &command, const QString &outcome, int code, const QString &why, const Options &o)
 {
-    return fail(failure(command, outcome, code, why.split(QLatin1Char('\n'), Qt::SkipEmptyParts)), o);
+    // Message texts end their lines the console's way, CR LF.
+    const QString lines = QString(why).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return fail(failure(command, outcome, code, lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)), o);
 }
 
 int listPortsCommand(const SettingsFile &settings, const Options &o)
@@ -220,7 +223,11 @@ int run(Session &session, const Job &job, RunState &state)
                         o);
     }
 
-    const auto showMessage = [](Icon, const QString &text) { err(text); };
+    // A port that cannot be opened is reported once the line is chosen, with its way out.
+    const auto showMessage = [](Icon, const QString &text) {
+        if (!link::isOpenErrorMessage(text))
+            err(text);
+    };
     // A port named outright that fails to open is reported below in one line.
     if (job.line.device.isEmpty() && job.line.port.isEmpty())
         session.display().setMessageShown(showMessage);
@@ -231,7 +238,8 @@ int run(Session &session, const Job &job, RunState &state)
     QCoreApplication::processEvents();
     if (state.stop)
         return exitcode::Success;
-    if (opened != exitcode::Success && !(job.command == command::Version && session.versionQueried())) {
+    if (opened != exitcode::Success &&
+        !(job.command == command::Version && session.versionQueried() && opened != exitcode::PortError)) {
         const QString outcome = opened == exitcode::PortError  ? outcome::PortError
                                 : opened == exitcode::BadReply ? outcome::BadBlockCheck
                                                                : outcome::NoReply;

@@ -20,8 +20,6 @@
 #include <QElapsedTimer>
 #include <QSet>
 
-#include <cerrno>
-
 namespace tavo::cli {
 
 namespace {
@@ -31,12 +29,30 @@ constexpr int DataBoxLong = 10;
 
 int openResultCode(int opened) { return opened == 0 ? exitcode::Success : exitcode::PortError; }
 
-QString errorCodeOf(const HeadlessDisplay &display)
+QString openErrorOf(const HeadlessDisplay &display)
 {
     for (const ShowMessage &m : display.messages())
-        if (m.text.startsWith(link::texts::ErrorCode))
+        if (link::isOpenErrorMessage(m.text))
             return m.text;
     return {};
+}
+
+// The ports the search could not open, one line each, then what each kind of
+// failure means and what to do, once.
+QString refusedPortsReport(const QList<RefusedPort> &refused, const SettingsFile &settings)
+{
+    QStringList ports;
+    QStringList hints;
+    for (const RefusedPort &r : refused) {
+        const QString device = link::deviceForPort(link::portNumber(r.port), settings);
+        ports << QStringLiteral("  port %1 (%2): %3")
+                     .arg(r.port, device, r.message.section(QStringLiteral("\r\n"), 0, 0));
+        const QString hint = r.message.section(QStringLiteral("\r\n"), 1);
+        if (!hint.isEmpty() && !hints.contains(hint))
+            hints << hint;
+    }
+    return (QStringList{texts::PortsRefused.arg(link::FirstSearchPort).arg(link::LastSearchPort)} + ports + hints)
+        .join(QLatin1Char('\n'));
 }
 } // namespace
 
@@ -61,10 +77,8 @@ int Session::open(const LineChoice &choice, QString *error)
                     ? QStringLiteral("port %1 (%2)")
                           .arg(choice.port, link::deviceForPort(link::portNumber(choice.port), m_settings))
                     : choice.device;
-            const QString code = errorCodeOf(m_display);
-            *error = QStringLiteral("cannot open %1: %2").arg(what, code.isEmpty() ? texts::NoSuchDevice : code);
-            if (code == link::texts::ErrorCode + QString::number(EACCES))
-                *error += QLatin1Char('\n') + texts::DialoutHint;
+            const QString why = openErrorOf(m_display);
+            *error = QStringLiteral("cannot open %1: %2").arg(what, why.isEmpty() ? texts::NoSuchDevice : why);
         }
         return openResultCode(opened);
     }
@@ -79,6 +93,13 @@ int Session::open(const LineChoice &choice, QString *error)
     m_lastQuery = m_display.link() == Link::BadReply ? 1 : 2;
     if (m_port.isOpen())
         return m_lastQuery == 1 ? exitcode::BadReply : exitcode::NoReply;
+    // A port that is there but refused is most likely the reader's: say why
+    // rather than that there is none.
+    if (const QList<RefusedPort> refused = m_display.refusedPorts(); !refused.isEmpty()) {
+        if (error)
+            *error = refusedPortsReport(refused, m_settings);
+        return exitcode::PortError;
+    }
     if (error)
         *error =
             QStringLiteral("no reader found on ports %1 to %2").arg(link::FirstSearchPort).arg(link::LastSearchPort);

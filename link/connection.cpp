@@ -44,8 +44,8 @@ int Connection::openAttempt(bool mayReopen)
         break;
     case OpenError::Other: break;
     }
-    m_display.apply({step::message(Icon::Information, texts::ErrorCode + QString::number(opened.code)),
-                     step::link(LinkState::BadReply), step::focus(ctl::cmdRead)});
+    m_display.apply({step::message(Icon::Information, openErrorMessage(opened.code)), step::link(LinkState::BadReply),
+                     step::focus(ctl::cmdRead)});
     return 3;
 }
 

@@ -8,6 +8,16 @@ namespace tavo::link {
 namespace texts {
 inline const QString Timeout = QStringLiteral(" Timeout - No response");
 inline const QString ErrorCode = QStringLiteral("Error code ");
+// Below "Error code n" for the two failures a new user of a real reader
+// meets first: what the number means and the way out.
+inline const QString PermissionDeniedHint =
+    QStringLiteral("Permission denied: this user may not open the serial device.\r\n"
+                   "Serial devices belong to the group dialout. Join it with\r\n"
+                   "    sudo usermod -aG dialout $USER\r\n"
+                   "then log out and log in again.");
+inline const QString DeviceBusyHint =
+    QStringLiteral("Device busy: another program holds the port.\r\n"
+                   "Close that program (a terminal program, or ModemManager probing a new device), then try again.");
 inline const QString BadChecksum = QStringLiteral(" Bad Checksum");
 inline const QString VersionPrefix = QStringLiteral(" Pellix Ver.");
 inline const QString UnableToConnect = QStringLiteral("Unable to connect with Reader");

@@ -1,6 +1,7 @@
 #include "link/readerport.h"
 
 #include "link/hextext.h"
+#include "link/linktexts.h"
 #include "shell/core/delay.h"
 
 #include <QFileInfo>
@@ -131,5 +132,22 @@ int openErrorNumber(const QString &device, QSerialPort::SerialPortError error)
     }
 #endif
 }
+
+QString openErrorMessage(int code)
+{
+    QString message = texts::ErrorCode + QString::number(code);
+    switch (code) {
+    case EACCES: return message + QStringLiteral("\r\n") + texts::PermissionDeniedHint;
+    case EBUSY: return message + QStringLiteral("\r\n") + texts::DeviceBusyHint;
+    default: break;
+    }
+#ifdef Q_OS_UNIX
+    // Elsewhere the number is the serial control's own, which the system cannot name.
+    message += QStringLiteral("\r\n") + qt_error_string(code);
+#endif
+    return message;
+}
+
+bool isOpenErrorMessage(const QString &message) { return message.startsWith(texts::ErrorCode); }
 
 } // namespace tavo::link

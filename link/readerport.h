@@ -88,4 +88,10 @@ private:
 // The platform's error number behind a failed open of the device.
 int openErrorNumber(const QString &device, QSerialPort::SerialPortError error);
 
+// What the operator is shown when a port cannot be opened: "Error code n"
+// first, then what the number means and, where it is known, what to do.
+QString openErrorMessage(int code);
+// Whether a shown message is that of a port that could not be opened.
+bool isOpenErrorMessage(const QString &message);
+
 } // namespace tavo::link

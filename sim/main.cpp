@@ -6,6 +6,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -132,9 +133,14 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(QString::fromLatin1(tavo::build::Version));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Virtual Pellix reader with one tag, on a pseudo-terminal.\n\n") +
-        tavo::sim::VirtualReader::helpText().prepend(QStringLiteral("Commands on standard input:\n")));
+    // The commands indented under their heading, as --help lists options (and
+    // as help2man then lays them out in the manual page).
+    QString commands = tavo::sim::VirtualReader::helpText();
+    commands.replace(QRegularExpression(QStringLiteral("^"), QRegularExpression::MultilineOption),
+                     QStringLiteral("  "));
+    parser.setApplicationDescription(QStringLiteral("Virtual Pellix reader with one tag, on a pseudo-terminal.\n\n"
+                                                    "Commands on standard input:\n") +
+                                     commands);
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({

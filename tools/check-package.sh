@@ -6,23 +6,31 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . tools/common.sh
 install_missing
-# dpkg-shlibdeps (dpkg-dev) turns the linked libraries into the package's
-# dependencies; the freedesktop validators check the desktop files.
-PACKAGES=(dpkg-dev desktop-file-utils appstream)
+# dpkg-dev: Debian's build flags and the package's dependencies
+# (dpkg-buildflags, dpkg-shlibdeps); help2man: the manual pages; lintian
+# judges the package; the freedesktop validators check the desktop files; man
+# reads the manual pages back.
+# shellcheck disable=SC2034 # read by install_missing
+PACKAGES=(dpkg-dev help2man lintian desktop-file-utils appstream man-db)
 install_missing
 
+# README's package route.
 BUILD=build-package
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$BUILD" --target tavo pellix-sim tavo-cli
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTAVO_DEBIAN_BUILDFLAGS=ON >/dev/null
+cmake --build "$BUILD"
 rm -f "$BUILD"/tavo_*.deb
 (cd "$BUILD" && cpack -G DEB >/dev/null)
 deb=$(ls "$PWD/$BUILD"/tavo_*.deb)
 echo "== built $deb"
 dpkg-deb --field "$deb" Package Version Architecture Depends Recommends
 
+echo "== lintian"
+lintian --fail-on error,warning --display-info "$deb" || { echo "FAILED: lintian" >&2; exit 1; }
+echo "   no errors, no warnings"
+
 fail() { echo "FAILED: $*" >&2; exit 1; }
 installed() { dpkg-query -W -f='${Status}' tavo 2>/dev/null | grep -q 'install ok installed'; }
-remove() { as_root env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tavo >/dev/null; }
+remove() { as_root env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tavo >/dev/null; }
 installed && { echo "== removing the tavo installed before"; remove; }
 trap 'installed && remove' EXIT
 
@@ -31,18 +39,26 @@ as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/n
 installed || fail "tavo is not installed"
 
 echo "== files"
-for f in /usr/bin/tavo /usr/bin/pellix-sim /usr/share/tavo/Settings.INI /usr/share/tavo/sounds/success.wav \
-         /usr/share/tavo/sounds/noreply.wav /usr/share/tavo/sounds/badreply.wav \
+for f in /usr/bin/tavo /usr/bin/tavo-cli /usr/bin/pellix-sim /usr/share/tavo/Settings.INI \
+         /usr/share/tavo/sounds/success.wav /usr/share/tavo/sounds/noreply.wav /usr/share/tavo/sounds/badreply.wav \
          /usr/share/applications/tavo.desktop /usr/share/metainfo/org.tavo.tavo.metainfo.xml \
          /usr/share/icons/hicolor/scalable/apps/tavo.svg /usr/share/icons/hicolor/48x48/apps/tavo.png \
-         /usr/share/icons/hicolor/256x256/apps/tavo.png; do
+         /usr/share/icons/hicolor/256x256/apps/tavo.png /usr/share/bash-completion/completions/tavo-cli \
+         /usr/share/doc/tavo/copyright /usr/share/doc/tavo/changelog.gz /usr/share/doc/tavo/70-tavo-reader.rules; do
     [ -s "$f" ] || fail "missing $f"
+done
+for program in tavo tavo-cli pellix-sim; do
+    page=$(man -w "$program") || fail "no manual page for $program"
+    [ -z "$(man --warnings -l "$page" 2>&1 >/dev/null)" ] || fail "the manual page of $program has errors"
 done
 grep -qx 'Sound1=/usr/share/tavo/sounds/success.wav' /usr/share/tavo/Settings.INI || fail "default cue paths"
 desktop-file-validate /usr/share/applications/tavo.desktop || fail "desktop entry"
 appstreamcli validate --no-net /usr/share/metainfo/org.tavo.tavo.metainfo.xml >/dev/null || fail "metainfo"
-[ "$(pellix-sim --version)" = "pellix-sim $(dpkg-deb --field "$deb" Version)" ] || fail "pellix-sim --version"
-echo "   all there, valid; $(pellix-sim --version)"
+version=$(dpkg-deb --field "$deb" Version)
+for program in tavo tavo-cli pellix-sim; do
+    [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --version)" = "$program $version" ] || fail "$program --version"
+done
+echo "   all there, valid, manual pages for all three; version $version"
 
 echo "== the installed console's first start (offscreen, a scratch home)"
 home=$(mktemp -d)
@@ -57,11 +73,12 @@ cmp -s "$home/.config/tavo/Settings.INI" /usr/share/tavo/Settings.INI || fail "s
 rm -rf "$home" "$runtime"
 echo "   settings seeded in ~/.config/tavo, nothing written in /usr/bin"
 
-echo "== apt remove tavo"
+echo "== apt purge tavo"
 remove
 installed && fail "tavo is still installed"
-for f in /usr/bin/tavo /usr/bin/pellix-sim /usr/share/tavo /usr/share/applications/tavo.desktop \
-         /usr/share/metainfo/org.tavo.tavo.metainfo.xml /usr/share/icons/hicolor/48x48/apps/tavo.png; do
+for f in /usr/bin/tavo /usr/bin/tavo-cli /usr/bin/pellix-sim /usr/share/tavo /usr/share/applications/tavo.desktop \
+         /usr/share/metainfo/org.tavo.tavo.metainfo.xml /usr/share/icons/hicolor/48x48/apps/tavo.png \
+         /usr/share/man/man1/tavo.1.gz /usr/share/bash-completion/completions/tavo-cli /usr/share/doc/tavo; do
     [ ! -e "$f" ] || fail "left behind: $f"
 done
 echo "   removed, nothing left behind"

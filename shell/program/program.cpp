@@ -4,6 +4,7 @@
 #include "console/messages.h"
 #include "link/connection.h"
 #include "link/linktexts.h"
+#include "link/readerport.h"
 #include "shell/core/controls.h"
 #include "shell/core/settings.h"
 #include "shell/program/aboutbox.h"
@@ -21,6 +22,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace tavo {
 
@@ -86,8 +89,14 @@ void Program::Exit()
 
 void Program::apply(const Step &s)
 {
-    if (!m_exiting)
-        m_window->apply(s);
+    if (m_exiting)
+        return;
+    // A port that cannot be opened is said on the terminal too, where the
+    // way out (a command to type) can be copied from.
+    if (const auto *message = std::get_if<ShowMessage>(&s); message && link::isOpenErrorMessage(message->text))
+        std::fprintf(stderr, "tavo: %s\n",
+                     qPrintable(QString(message->text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
+    m_window->apply(s);
 }
 
 QString Program::text(const QString &control) const { return m_window->text(control); }

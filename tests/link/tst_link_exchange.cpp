@@ -197,6 +197,31 @@ private slots:
         QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::AlreadyOpen); // open here already
     }
 
+    // "Error code n" stays the first line; below it what the number means
+    // and, for the two a new user meets first, the way out.
+    void shouldSayWhatAnOpenErrorMeansBelowItsNumber_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("wayOut");
+        QTest::newRow("permission denied")
+            << EACCES << QStringList{"Permission denied", "dialout", "    sudo usermod -aG dialout $USER", "log out"};
+        QTest::newRow("device busy") << EBUSY << QStringList{"another program holds the port", "ModemManager"};
+        QTest::newRow("not a terminal") << ENOTTY << QStringList{};
+    }
+    void shouldSayWhatAnOpenErrorMeansBelowItsNumber()
+    {
+        QFETCH(int, code);
+        QFETCH(QStringList, wayOut);
+        const QString message = openErrorMessage(code);
+        const QStringList lines = message.split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.first(), QStringLiteral("Error code %1").arg(code));
+        QVERIFY2(lines.size() > 1 && !lines.at(1).trimmed().isEmpty(), qPrintable(message)); // what it means
+        for (const QString &words : wayOut)
+            QVERIFY2(message.contains(words), qPrintable(message));
+        QCOMPARE(message.contains(QStringLiteral("dialout")), code == EACCES);
+        QVERIFY(isOpenErrorMessage(message));
+    }
+
     void shouldLetOneProcedureHoldThePortAtATime()
     {
         ReaderPort port;

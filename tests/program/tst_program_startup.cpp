@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cerrno>
+
 using namespace app;
 namespace texts = tavo::link::texts;
 namespace colours = tavo::colours;
@@ -230,7 +232,7 @@ private slots:
                                        << QList{critical(texts::Timeout), critical(texts::NoResponseFromReader)} << "7"
                                        << false;
         QTest::newRow("not a terminal") << "8" << colours::Yellow
-                                        << QList{information(texts::ErrorCode + "25"),
+                                        << QList{information(tavo::link::openErrorMessage(ENOTTY)),
                                                  critical(texts::CheckPortPrefix + "8" + texts::CheckPortSuffix)}
                                         << "7" << false;
     }
@@ -308,7 +310,7 @@ private slots:
         QSerialPort other(held.slavePath());
         QVERIFY(other.open(QIODevice::ReadWrite));
         kit::pick(f.window(), ctl::cmbComms, QStringLiteral("4"));
-        QCOMPARE(f.messages, (QList{information(texts::ErrorCode + "16"),
+        QCOMPARE(f.messages, (QList{information(tavo::link::openErrorMessage(EBUSY)),
                                     critical(texts::CheckPortPrefix + "4" + texts::CheckPortSuffix)}));
         QCOMPARE(f.colour(ctl::cmbComms), colours::Yellow);
         QVERIFY(held.requests().isEmpty());
