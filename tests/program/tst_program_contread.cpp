@@ -4,6 +4,7 @@
 #include "tests/program/programfixture.h"
 #include "transponder/continuousread.h"
 #include "transponder/tagtexts.h"
+#include "transponder/tagtimings.h"
 
 #include <QAction>
 #include <QTimer>
@@ -154,16 +155,23 @@ private slots:
 
     void shouldNeverOverlapCyclesWhenTheReaderAnswersLate()
     {
+        // Each reply comes halfway through the pause that follows its timeout:
+        // after its own cycle's wait, well before the next cycle's request.
         reader().setFault(tavo::sim::Fault::Late);
+        reader().setLateDelay(tag::timing::ContReadWaitMs + tag::timing::ContReadTimeoutPauseMs / 2);
+        QStringList events;
+        connect(&reader(), &VirtualReader::requestReceived, this, [&events] { events << QStringLiteral("request"); });
+        connect(&reader(), &VirtualReader::replySent, this, [&events] { events << QStringLiteral("late reply"); });
+        f().whileBoxIsOpen = [&events](Icon, const QString &) { events << QStringLiteral("timeout box"); };
         select();
         stopAtRequest(3);
         press();
         waitUntilStopped();
-        const QList<qint64> times = reader().requestTimes();
-        QCOMPARE(times.size(), 3);
-        // Each request has its whole reply window and the pause after a timeout to itself.
-        for (qsizetype i = 1; i < times.size(); ++i)
-            QVERIFY2(times[i] - times[i - 1] >= 700, qPrintable(QString::number(times[i] - times[i - 1])));
+        // Each request has its reply window and the pause after its timeout to
+        // itself: the next request goes out only after the box, and the late
+        // reply is never taken for the next request's.
+        QStringList oneCycle{QStringLiteral("request"), QStringLiteral("late reply"), QStringLiteral("timeout box")};
+        QCOMPARE(events, oneCycle + oneCycle + oneCycle);
         QCOMPARE(f().messages.size(), 3);
         QCOMPARE(f().text(ctl::txtResp), tavo::link::texts::Timeout);
     }
@@ -355,17 +363,29 @@ private slots:
 
     void shouldLeaveTheLineAloneWhileAPortPickChecksTheReader()
     {
+        const QString version = QStringLiteral("version request");
+        const QString cycle = QStringLiteral("cycle request");
+        const QString checked = QStringLiteral("pick checked");
+        QStringList events;
+        connect(&reader(), &VirtualReader::requestReceived, this, [&, this](const QByteArray &frame) {
+            const bool isVersion = frame == tavo::sim::ReaderModel::versionRequest();
+            events << (isVersion ? version : cycle);
+            // A tick comes inside the check's wait, as Timer2's do.
+            if (isVersion)
+                QTimer::singleShot(0, this, [this] { continuousRead()->tick(); });
+        });
+        // The program's own handler, connected first, has checked the reader by now.
+        connect(&f().window(), &tavo::console::MainWindow::portPicked, this, [&] { events << checked; });
         startRunning();
-        // The pick reopens the port and asks for the version while ticks keep coming.
         kit::pick(f().window(), ctl::cmbComms, QStringLiteral("7"));
-        QTRY_VERIFY(reader().requests().size() >= 4);
+        QTRY_VERIFY(events.count(cycle) >= 3);
         press();
         waitUntilStopped();
-        const QList<QByteArray> requests = reader().requests();
-        QVERIFY(requests.contains(QByteArray::fromHex("01010302")));
-        const QList<qint64> times = reader().requestTimes();
-        for (qsizetype i = 1; i < times.size(); ++i)
-            QVERIFY2(times[i] - times[i - 1] >= 200, qPrintable(QString::number(times[i] - times[i - 1])));
+        // No cycle between the check's request and its end, cycles before and after.
+        QCOMPARE(events.count(version), 1);
+        const qsizetype at = events.indexOf(version);
+        QCOMPARE(events.value(at + 1), checked);
+        QVERIFY2(at >= 1 && events.size() > at + 2, qPrintable(events.join(QStringLiteral(", "))));
         QCOMPARE(f().colour(ctl::cmbComms), colours::Green);
     }
 };
