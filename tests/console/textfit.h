@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTest>
 
 namespace kit {
 
@@ -126,6 +127,17 @@ inline QStringList cutTexts(const QWidget *window)
             cut << found;
     }
     return cut;
+}
+
+// The font sets a fit test runs with, in column "family": this system's
+// fonts, then two wider ones put in place of the sans serifs (SansSerifAs).
+inline void addFontRows()
+{
+    QTest::addColumn<QString>("family");
+    QTest::newRow("this system's fonts") << QString();
+    QTest::newRow("DejaVu Sans for the sans serifs") << QStringLiteral("DejaVu Sans");
+    // What fontconfig gives for them on a system whose only fonts are Liberation's.
+    QTest::newRow("a monospace for the sans serifs") << QStringLiteral("Liberation Mono");
 }
 
 // Puts `family` in the place of every sans serif a window may ask for: the

@@ -50,18 +50,11 @@ private slots:
     void init() { kit::failOnWarnings(); }
     void cleanup() { tavo::console::setMessageHandler({}); }
 
-    void shouldShowEveryTextWhole_data()
-    {
-        QTest::addColumn<QString>("family");
-        QTest::newRow("this system's fonts") << QString();
-        QTest::newRow("DejaVu Sans for the sans serifs") << QStringLiteral("DejaVu Sans");
-        QTest::newRow("a monospace for the sans serifs") << QStringLiteral("Liberation Mono");
-    }
+    void shouldShowEveryTextWhole_data() { kit::addFontRows(); }
     void shouldShowEveryTextWhole()
     {
         QFETCH(QString, family);
-        if (!family.isEmpty())
-            QVERIFY2(QFontDatabase::hasFamily(family), qPrintable(family + QStringLiteral(" is not installed")));
+        QVERIFY2(family.isEmpty() || QFontDatabase::hasFamily(family), qPrintable(family + " is not installed"));
         const kit::SansSerifAs substitution(family);
         auto w = kit::shownWindow();
         QVERIFY(w);

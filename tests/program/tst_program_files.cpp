@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QLabel>
 
 using namespace app;
@@ -90,17 +91,11 @@ private slots:
         QVERIFY(f.messages.isEmpty()); // the window's own reactions are as they were
     }
 
-    void shouldShowVersionAndFilesInTheAboutBox_data()
-    {
-        QTest::addColumn<QString>("family");
-        QTest::newRow("this system's fonts") << QString();
-        QTest::newRow("DejaVu Sans for the sans serifs") << QStringLiteral("DejaVu Sans");
-        // What a system with no other fonts than fonts-liberation gives.
-        QTest::newRow("a monospace for the sans serifs") << QStringLiteral("Liberation Mono");
-    }
+    void shouldShowVersionAndFilesInTheAboutBox_data() { kit::addFontRows(); }
     void shouldShowVersionAndFilesInTheAboutBox()
     {
         QFETCH(QString, family);
+        QVERIFY2(family.isEmpty() || QFontDatabase::hasFamily(family), qPrintable(family + " is not installed"));
         const kit::SansSerifAs substitution(family);
         Fixture f;
         f.writeIni();
