@@ -6,13 +6,14 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/common.sh
 
-# Said before anything is installed or built: the console needs a screen.
+# The packages first, display or not: they include xvfb-run, which the
+# message below sends a machine without a display to.
+install_missing
+# Said before the build: the console needs a screen.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "No display to show the console on: run it headless with  xvfb-run -a ./run.sh" >&2
     exit 1
 fi
-
-install_missing
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target tavo pellix-sim
 

@@ -5,8 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . tools/common.sh
-# The install test validates the desktop entry and the AppStream file with these.
-PACKAGES+=(desktop-file-utils appstream)
+# The install tests validate the desktop entry and the AppStream file, make the
+# package with its dependencies and manual pages, read the pages back and judge
+# the package with these.
+PACKAGES+=(desktop-file-utils appstream dpkg-dev help2man man-db lintian)
 
 checks=yes
 [ "${1:-}" = quick ] && checks=no

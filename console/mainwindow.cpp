@@ -1,5 +1,6 @@
 #include "console/mainwindow.h"
 
+#include "console/captionfit.h"
 #include "console/centreonscreen.h"
 #include "console/consoletexts.h"
 #include "console/consoletimings.h"
@@ -196,6 +197,7 @@ void MainWindow::setUpLook()
         if (QWidget *widget = control(f.control))
             widget->setFont(fontOf(f));
     }
+    fitCaptions(this);
 
     for (const ControlColour &c : BackgroundsAtStart)
         setBackground(control(c.control), c.rgb);

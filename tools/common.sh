@@ -1,39 +1,47 @@
 # Shared by run.sh and test.sh: install what is missing, then build.
 # Sourced, not run.
 
+# fonts-liberation: Arial's and Courier New's widths, which the window is laid
+# out for. fonts-dejavu-core: the sans serif of boxes and menus; without it, a
+# system whose only fonts are Liberation's shows them in Liberation Mono.
+# xvfb and xauth: xvfb-run, for a machine without a display.
 PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev qt6-multimedia-dev
-          fonts-liberation xvfb xauth)
+          fonts-liberation fonts-dejavu-core xvfb xauth)
 # Only the checked builds of test.sh need these: clang and its libFuzzer runtime.
 CHECK_PACKAGES=(clang-14 libclang-rt-14-dev)
 
 # Runs a command as root: directly when we are root, through sudo otherwise.
-# Without either it says in one line what to run and stops the script.
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
         "$@"
-    elif command -v sudo >/dev/null 2>&1; then
-        sudo "$@"
     else
-        echo "Needs root to run: $*  (run that as root, for example with: su -c '$*', or install sudo)" >&2
-        exit 1
+        sudo "$@"
     fi
 }
 
-# install_missing [extra packages...]
+# install_missing [extra packages...]: installs what is missing as root or
+# through sudo. Without either, or when sudo refuses, it names every missing
+# package and the line to run as root, and stops the script.
 install_missing() {
     local missing=()
     for p in "${PACKAGES[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
     done
-    if [ ${#missing[@]} -gt 0 ]; then
-        if [ "$(id -u)" -ne 0 ] && ! command -v sudo >/dev/null 2>&1; then
-            echo "Missing packages: ${missing[*]}. As root, run: apt-get update && apt-get install -y ${missing[*]}  (or install sudo and run this again)" >&2
-            exit 1
-        fi
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null 2>&1; then
         echo "Installing: ${missing[*]}"
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+        if as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+            as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+            return 0
+        fi
     fi
+    {
+        echo "Missing packages: ${missing[*]}"
+        echo "As root (su -, or through sudo), run:"
+        echo "    apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+        echo "then run this command again."
+    } >&2
+    exit 1
 }
 
 build() {

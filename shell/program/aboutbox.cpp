@@ -9,17 +9,19 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPointer>
 
 namespace tavo {
 
 namespace {
 // A long path loses its middle on screen; the tooltip keeps it whole, and the
-// text can be selected and copied.
+// text can be selected and copied. The path takes the width the rest of the
+// box gives it, so the box is laid out before this.
 void showPath(QLabel *label, const QString &caption, const QString &path)
 {
     const QString whole = caption + QDir::toNativeSeparators(path);
-    label->setText(label->fontMetrics().elidedText(whole, Qt::ElideMiddle, label->width()));
+    label->setText(label->fontMetrics().elidedText(whole, Qt::ElideMiddle, label->contentsRect().width()));
     label->setToolTip(whole);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
@@ -29,10 +31,7 @@ AboutBox::AboutBox(const AppFolders &folders, QWidget *parent) : QDialog(parent)
 {
     m_ui->setupUi(this);
     m_ui->lblVersion->setText(program::texts::VersionPrefix + QString::fromLatin1(build::Version));
-    showPath(m_ui->lblSettingsFile, program::texts::SettingsFileCaption, folders.iniPath);
-    showPath(m_ui->lblLogFile, program::texts::LogFileCaption, folders.logPath);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
     setAttribute(Qt::WA_DeleteOnClose);
 
     console::setBackground(this, colours::LightGrey);
@@ -40,6 +39,11 @@ AboutBox::AboutBox(const AppFolders &folders, QWidget *parent) : QDialog(parent)
 
     m_ui->lblTitle->setFont(QFont(QStringLiteral("Arial"), 18));
     m_ui->Image1->setPixmap(QPixmap(QStringLiteral(":/images/emblem.png")));
+    // The box takes the size its texts need in the fonts at hand (its layout
+    // fixes it there); the paths then fit into the width that gives.
+    layout()->activate();
+    showPath(m_ui->lblSettingsFile, program::texts::SettingsFileCaption, folders.iniPath);
+    showPath(m_ui->lblLogFile, program::texts::LogFileCaption, folders.logPath);
     // Enter presses the default button; Esc rejects, which closes the box too.
     connect(m_ui->cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 }

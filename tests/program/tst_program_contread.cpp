@@ -5,6 +5,7 @@
 #include "tests/program/programfixture.h"
 #include "transponder/continuousread.h"
 #include "transponder/tagtexts.h"
+#include "transponder/tagtimings.h"
 
 #include <QAction>
 #include <QTimer>
@@ -157,16 +158,23 @@ private slots:
 
     void shouldNeverOverlapCyclesWhenTheReaderAnswersLate()
     {
+        // Each reply comes halfway through the pause that follows its timeout:
+        // after its own cycle's wait, well before the next cycle's request.
         reader().setFault(tavo::sim::Fault::Late);
+        reader().setLateDelay(tag::timing::ContReadWaitMs + tag::timing::ContReadTimeoutPauseMs / 2);
+        QStringList events;
+        connect(&reader(), &VirtualReader::requestReceived, this, [&events] { events << QStringLiteral("request"); });
+        connect(&reader(), &VirtualReader::replySent, this, [&events] { events << QStringLiteral("late reply"); });
+        f().whileBoxIsOpen = [&events](Icon, const QString &) { events << QStringLiteral("timeout box"); };
         select();
         stopAtRequest(3);
         press();
         waitUntilStopped();
-        const QList<qint64> times = reader().requestTimes();
-        QCOMPARE(times.size(), 3);
-        // Each request has its whole reply window and the pause after a timeout to itself.
-        for (qsizetype i = 1; i < times.size(); ++i)
-            QVERIFY2(times[i] - times[i - 1] >= 700, qPrintable(QString::number(times[i] - times[i - 1])));
+        // Each request has its reply window and the pause after its timeout to
+        // itself: the next request goes out only after the box, and the late
+        // reply is never taken for the next request's.
+        QStringList oneCycle{QStringLiteral("request"), QStringLiteral("late reply"), QStringLiteral("timeout box")};
+        QCOMPARE(events, oneCycle + oneCycle + oneCycle);
         QCOMPARE(f().messages.size(), 3);
         QCOMPARE(f().text(ctl::txtResp), tavo::link::texts::Timeout);
     }

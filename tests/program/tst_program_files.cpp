@@ -1,3 +1,4 @@
+#include "tests/console/textfit.h"
 #include "tests/program/programfixture.h"
 
 #include "console/widgetcolours.h"
@@ -7,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QLabel>
 
 using namespace app;
@@ -89,8 +91,12 @@ private slots:
         QVERIFY(f.messages.isEmpty()); // the window's own reactions are as they were
     }
 
+    void shouldShowVersionAndFilesInTheAboutBox_data() { kit::addFontRows(); }
     void shouldShowVersionAndFilesInTheAboutBox()
     {
+        QFETCH(QString, family);
+        QVERIFY2(family.isEmpty() || QFontDatabase::hasFamily(family), qPrintable(family + " is not installed"));
+        const kit::SansSerifAs substitution(family);
         Fixture f;
         f.writeIni();
         const tavo::FolderPlaces places = installedPlaces(f);
@@ -100,6 +106,9 @@ private slots:
         f.window().action(ctl::mnuAbout)->trigger();
         QDialog *box = aboutBox();
         QVERIFY(box);
+        auto *notice = box->findChild<QLabel *>(QStringLiteral("lblDisclaimer"));
+        if (!family.isEmpty())
+            QCOMPARE(QFontInfo(notice->font()).family(), family);
         QCOMPARE(box->findChild<QLabel *>(QStringLiteral("lblVersion"))->text(),
                  QStringLiteral("Version ") + QStringLiteral(TAVO_PROJECT_VERSION));
         const QList<std::pair<QString, QString>> shown{{QStringLiteral("lblSettingsFile"), folders.iniPath},
@@ -112,13 +121,10 @@ private slots:
             QVERIFY(label->isVisible());
             QVERIFY(box->rect().contains(label->geometry()));
         }
-        // Every line of every one-line label fits its width, cut nowhere.
-        for (QLabel *label : box->findChildren<QLabel *>()) {
-            if (label->wordWrap() || !label->pixmap().isNull())
-                continue;
-            for (const QString &line : label->text().split(QLatin1Char('\n')))
-                QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->width(), qPrintable(line));
-        }
+        // The notice stays two lines, each whole; every other text whole too.
+        QCOMPARE(notice->text().count(QLatin1Char('\n')), 1);
+        const QStringList cut = kit::cutTexts(box);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
         box->close();
     }
 };
