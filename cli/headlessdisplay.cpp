@@ -1,7 +1,7 @@
 #include "cli/headlessdisplay.h"
 
 #include "link/readerport.h"
-#include "shell/core/controls.h"
+#include "core/controls.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/displaystate.h"
+#include "core/displaystate.h"
 
 #include <QStringList>
 

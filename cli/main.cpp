@@ -5,9 +5,9 @@
 #include "link/linktexts.h"
 #include "link/portnames.h"
 #include "link/readerport.h"
-#include "shell/core/appfolders.h"
-#include "shell/core/settings.h"
-#include "shell/core/stopsignals.h"
+#include "core/appfolders.h"
+#include "core/settings.h"
+#include "core/stopsignals.h"
 #include "tavoversion.h"
 #include "transponder/planning.h"
 

@@ -1,7 +1,7 @@
 #include "cli/portlist.h"
 
 #include "link/portnames.h"
-#include "shell/core/settings.h"
+#include "core/settings.h"
 
 #include <QDir>
 #include <QFileInfo>

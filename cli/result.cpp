@@ -3,7 +3,7 @@
 #include "cli/clitexts.h"
 #include "link/linktexts.h"
 #include "link/readerframes.h"
-#include "shell/core/controls.h"
+#include "core/controls.h"
 #include "transponder/tagreply.h"
 #include "transponder/tagtexts.h"
 

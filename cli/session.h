@@ -4,8 +4,8 @@
 #include "cli/result.h"
 #include "link/connection.h"
 #include "link/readerport.h"
-#include "shell/core/logbook.h"
-#include "shell/core/settings.h"
+#include "core/logbook.h"
+#include "core/settings.h"
 #include "transponder/operationrunner.h"
 
 #include <QString>

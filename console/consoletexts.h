@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/core/controls.h"
-#include "shell/core/display.h"
+#include "core/controls.h"
+#include "core/display.h"
 
 #include <QChar>
 #include <QString>

@@ -8,9 +8,9 @@
 #include "console/inputfilter.h"
 #include "console/messages.h"
 #include "console/widgetcolours.h"
-#include "shell/core/controls.h"
-#include "shell/core/cueplayer.h"
-#include "shell/core/logbook.h"
+#include "core/controls.h"
+#include "core/cueplayer.h"
+#include "core/logbook.h"
 
 #include "ui_mainwindow.h"
 

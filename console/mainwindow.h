@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/panelrules.h"
-#include "shell/core/display.h"
+#include "core/display.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "console/panelrules.h"
 
 #include "console/consoletexts.h"
-#include "shell/core/controls.h"
+#include "core/controls.h"
 
 namespace tavo::console {
 

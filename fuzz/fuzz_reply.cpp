@@ -5,7 +5,7 @@
 #include "link/exchange.h"
 #include "link/hextext.h"
 #include "link/versionquery.h"
-#include "shell/core/display.h"
+#include "core/display.h"
 
 #include <cstddef>
 #include <cstdint>

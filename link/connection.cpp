@@ -4,10 +4,10 @@
 #include "link/linktimings.h"
 #include "link/portnames.h"
 #include "link/readerport.h"
-#include "shell/core/controls.h"
-#include "shell/core/delay.h"
-#include "shell/core/logbook.h"
-#include "shell/core/settings.h"
+#include "core/controls.h"
+#include "core/delay.h"
+#include "core/logbook.h"
+#include "core/settings.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
 #include "link/portnames.h"
 
-#include "shell/core/settings.h"
+#include "core/settings.h"
 
 #include <QRegularExpression>
 

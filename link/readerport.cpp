@@ -2,7 +2,7 @@
 
 #include "link/hextext.h"
 #include "link/linktexts.h"
-#include "shell/core/delay.h"
+#include "core/delay.h"
 
 #include <QFileInfo>
 

@@ -4,7 +4,7 @@
 #include "link/linktexts.h"
 #include "link/linktimings.h"
 #include "link/readerframes.h"
-#include "shell/core/controls.h"
+#include "core/controls.h"
 
 namespace tavo::link {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/exchange.h"
-#include "shell/core/display.h"
+#include "core/display.h"
 
 #include <QString>
 

@@ -2,9 +2,9 @@
 
 #include "link/linktexts.h"
 #include "link/readerport.h"
-#include "shell/core/controls.h"
-#include "shell/core/delay.h"
-#include "shell/core/logbook.h"
+#include "core/controls.h"
+#include "core/delay.h"
+#include "core/logbook.h"
 #include "transponder/continuousreadcycle.h"
 #include "transponder/tagtexts.h"
 #include "transponder/tagtimings.h"

@@ -3,7 +3,7 @@
 #include "link/hextext.h"
 #include "link/linktexts.h"
 #include "link/readerframes.h"
-#include "shell/core/controls.h"
+#include "core/controls.h"
 #include "transponder/addressing.h"
 #include "transponder/requesttemplates.h"
 #include "transponder/tagreply.h"

@@ -1,7 +1,7 @@
 #include "transponder/lockpage.h"
 
 #include "link/hextext.h"
-#include "shell/core/controls.h"
+#include "core/controls.h"
 #include "transponder/addressing.h"
 #include "transponder/planning.h"
 #include "transponder/requesttemplates.h"

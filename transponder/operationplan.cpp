@@ -1,6 +1,6 @@
 #include "transponder/operationplan.h"
 
-#include "shell/core/controls.h"
+#include "core/controls.h"
 
 namespace tavo::transponder {
 

@@ -4,8 +4,8 @@
 #include "link/hextext.h"
 #include "link/linktexts.h"
 #include "link/readerport.h"
-#include "shell/core/controls.h"
-#include "shell/core/logbook.h"
+#include "core/controls.h"
+#include "core/logbook.h"
 #include "transponder/tagreply.h"
 
 namespace tavo::transponder {

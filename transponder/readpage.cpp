@@ -2,7 +2,7 @@
 
 #include "link/hextext.h"
 #include "link/readerframes.h"
-#include "shell/core/controls.h"
+#include "core/controls.h"
 #include "transponder/addressing.h"
 #include "transponder/planning.h"
 #include "transponder/requesttemplates.h"

@@ -3,7 +3,7 @@
 #include "link/hextext.h"
 #include "link/readerframes.h"
 #include "link/versionquery.h"
-#include "shell/core/controls.h"
+#include "core/controls.h"
 #include "transponder/tagcrc.h"
 #include "transponder/tagtexts.h"
 

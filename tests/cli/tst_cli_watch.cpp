@@ -1,7 +1,7 @@
 #include "cli/clitexts.h"
 #include "link/linktexts.h"
 #include "tests/cli/clirun.h"
-#include "tests/shell/childlimits.h"
+#include "tests/core/childlimits.h"
 #include "transponder/continuousreadcycle.h"
 #include "transponder/readpage.h"
 #include "transponder/tagtexts.h"
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(old.write(QByteArray(1 << 20, 'x') + "\r\n") > 0);
         old.close();
         QProcess p;
-        shelltest::limitChild(p, {.fileBytes = rlim_t(old.size() + room)});
+        coretest::limitChild(p, {.fileBytes = rlim_t(old.size() + room)});
         rig.start(p, args +
                          QStringList{"--log-file", rig.logPath(), "--device", reader.linkPath(), "--settings",
                                      rig.iniPath()} +

@@ -5,8 +5,8 @@
 // operator's gestures (choosing a command, picking from a list).
 
 #include "console/mainwindow.h"
-#include "shell/core/controls.h"
-#include "shell/core/display.h"
+#include "core/controls.h"
+#include "core/display.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -3,8 +3,8 @@
 
 #include "console/mainwindow.h"
 #include "console/messages.h"
-#include "shell/core/cueplayer.h"
-#include "shell/core/logbook.h"
+#include "core/cueplayer.h"
+#include "core/logbook.h"
 #include "tests/console/consoletestkit.h"
 
 #include <QAction>

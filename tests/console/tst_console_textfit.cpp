@@ -5,7 +5,7 @@
 #include "console/mainwindow.h"
 #include "console/messages.h"
 #include "link/linktexts.h"
-#include "shell/core/logbook.h"
+#include "core/logbook.h"
 #include "tests/console/consoletestkit.h"
 #include "tests/console/textfit.h"
 #include "transponder/tagtexts.h"

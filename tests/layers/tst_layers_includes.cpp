@@ -12,9 +12,8 @@ namespace {
 
 const QString Root = QStringLiteral(TAVO_SOURCE_DIR);
 
-// Longest prefix first, so "shell/core/x.h" is not taken for some "shell" layer.
-const QStringList Layers = {QStringLiteral("shell/program"),
-                            QStringLiteral("shell/core"),
+const QStringList Layers = {QStringLiteral("program"),
+                            QStringLiteral("core"),
                             QStringLiteral("transponder"),
                             QStringLiteral("console"),
                             QStringLiteral("link"),
@@ -97,16 +96,16 @@ private slots:
     {
         QTest::addColumn<QString>("layer");
         QTest::addColumn<QStringList>("mayInclude");
-        const QString core = QStringLiteral("shell/core");
+        const QString core = QStringLiteral("core");
         const QString link = QStringLiteral("link");
         const QString tag = QStringLiteral("transponder");
         const QString console = QStringLiteral("console");
-        QTest::newRow("shell/core") << core << QStringList{core};
+        QTest::newRow("core") << core << QStringList{core};
         QTest::newRow("link") << link << QStringList{core, link};
         QTest::newRow("transponder") << tag << QStringList{core, link, tag};
         QTest::newRow("console: the window knows no reader") << console << QStringList{core, console};
-        QTest::newRow("shell/program") << QStringLiteral("shell/program")
-                                       << QStringList{core, link, tag, console, QStringLiteral("shell/program")};
+        QTest::newRow("program") << QStringLiteral("program")
+                                 << QStringList{core, link, tag, console, QStringLiteral("program")};
         QTest::newRow("cli: no widgets") << QStringLiteral("cli")
                                          << QStringList{core, link, tag, QStringLiteral("cli")};
         QTest::newRow("sim: stands alone") << QStringLiteral("sim") << QStringList{QStringLiteral("sim")};

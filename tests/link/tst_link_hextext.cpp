@@ -1,7 +1,7 @@
 #include "link/exchange.h"
 #include "link/hextext.h"
 #include "link/portnames.h"
-#include "shell/core/settings.h"
+#include "core/settings.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "link/exchange.h"
 #include "link/hextext.h"
 #include "link/versionquery.h"
-#include "shell/core/controls.h"
+#include "core/controls.h"
 
 #include <QTest>
 

@@ -6,8 +6,8 @@
 
 #include "console/mainwindow.h"
 #include "console/messages.h"
-#include "shell/core/controls.h"
-#include "shell/program/program.h"
+#include "core/controls.h"
+#include "program/program.h"
 #include "sim/virtualreader.h"
 #include "transponder/continuousread.h"
 

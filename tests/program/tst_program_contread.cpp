@@ -1,6 +1,6 @@
 #include "link/connection.h"
 #include "link/linktexts.h"
-#include "shell/core/delay.h"
+#include "core/delay.h"
 #include "tests/console/consoletestkit.h"
 #include "tests/program/programfixture.h"
 #include "transponder/continuousread.h"

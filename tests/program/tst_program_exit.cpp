@@ -1,6 +1,6 @@
-#include "shell/core/settings.h"
+#include "core/settings.h"
 #include "sim/virtualreader.h"
-#include "tests/shell/childlimits.h"
+#include "tests/core/childlimits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -172,7 +172,7 @@ private slots:
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), in.ini()));
 
         QProcess p;
-        shelltest::limitChild(p, {.memoryBytes = shelltest::FewGigabytes});
+        coretest::limitChild(p, {.memoryBytes = coretest::FewGigabytes});
         startChild(p, in, QProcess::SeparateChannels);
         QVERIFY(p.waitForStarted());
         QByteArray err;

@@ -1,6 +1,6 @@
-#include "shell/core/cueplayer.h"
-#include "shell/core/regularfile.h"
-#include "shell/program/programtexts.h"
+#include "core/cueplayer.h"
+#include "core/regularfile.h"
+#include "program/programtexts.h"
 #include "tests/program/operator.h"
 #include "tests/program/programfixture.h"
 

@@ -2,8 +2,8 @@
 #include "tests/program/programfixture.h"
 
 #include "console/widgetcolours.h"
-#include "shell/core/appfolders.h"
-#include "shell/core/settings.h"
+#include "core/appfolders.h"
+#include "core/settings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "shell/core/logbook.h"
-#include "shell/program/programtexts.h"
+#include "core/logbook.h"
+#include "program/programtexts.h"
 #include "tests/console/consoletestkit.h"
 #include "tests/program/operator.h"
 #include "tests/program/programfixture.h"

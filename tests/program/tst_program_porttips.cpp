@@ -1,6 +1,6 @@
 #include "tests/program/programfixture.h"
 
-#include "shell/program/porttips.h"
+#include "program/porttips.h"
 
 #include <QAbstractItemView>
 

@@ -5,7 +5,7 @@
 #include "tests/console/consoletestkit.h"
 #include "tests/program/operator.h"
 #include "tests/program/programfixture.h"
-#include "tests/shell/fileopens.h"
+#include "tests/core/fileopens.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -190,7 +190,7 @@ private slots:
         Fixture f;
         VirtualReader &silent = f.addReader(2, Fault::Silent);
         f.writeIni();
-        shelltest::FileOpens opens(f.iniPath());
+        coretest::FileOpens opens(f.iniPath());
         f.start();
         QCOMPARE(opens.count(), 1); // one reading for the start and its 50 ports
         // Each port that opens but does not answer shows its own timeout first.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/core/controls.h"
-#include "shell/core/displaystate.h"
+#include "core/controls.h"
+#include "core/displaystate.h"
 #include "transponder/operationrunner.h"
 
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "shell/core/controls.h"
+#include "core/controls.h"
 #include "tests/transponder/shownwindow.h"
 #include "tests/transponder/tagreplies.h"
 #include "transponder/lockpage.h"

@@ -1,5 +1,5 @@
-#include "shell/core/controls.h"
-#include "shell/core/displaystate.h"
+#include "core/controls.h"
+#include "core/displaystate.h"
 #include "tests/transponder/shownwindow.h"
 #include "tests/transponder/tagreplies.h"
 #include "transponder/readpage.h"

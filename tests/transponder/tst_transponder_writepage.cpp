@@ -1,5 +1,5 @@
 #include "link/hextext.h"
-#include "shell/core/controls.h"
+#include "core/controls.h"
 #include "tests/transponder/shownwindow.h"
 #include "tests/transponder/tagreplies.h"
 #include "transponder/writepage.h"

@@ -1,4 +1,4 @@
-#include "shell/core/displaystate.h"
+#include "core/displaystate.h"
 
 namespace tavo {
 

@@ -1,6 +1,6 @@
-#include "shell/core/settings.h"
+#include "core/settings.h"
 
-#include "shell/core/regularfile.h"
+#include "core/regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>

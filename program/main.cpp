@@ -1,7 +1,7 @@
-#include "shell/core/appfolders.h"
-#include "shell/core/stopsignals.h"
-#include "shell/program/program.h"
-#include "shell/program/programtexts.h"
+#include "core/appfolders.h"
+#include "core/stopsignals.h"
+#include "program/program.h"
+#include "program/programtexts.h"
 #include "tavoversion.h"
 
 #include <QApplication>

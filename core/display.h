@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/controls.h"
+#include "core/controls.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "shell/core/cueplayer.h"
+#include "core/cueplayer.h"
 
 #include <QSignalSpy>
 #include <QSoundEffect>
@@ -103,4 +103,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestCuePlayer)
-#include "tst_shell_cueplayer.moc"
+#include "tst_core_cueplayer.moc"

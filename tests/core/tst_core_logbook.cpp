@@ -1,5 +1,5 @@
-#include "shell/core/logbook.h"
-#include "shell/core/regularfile.h"
+#include "core/logbook.h"
+#include "core/regularfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -142,4 +142,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestLogBook)
-#include "tst_shell_logbook.moc"
+#include "tst_core_logbook.moc"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/appfolders.h"
+#include "core/appfolders.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
-#include "shell/program/aboutbox.h"
+#include "program/aboutbox.h"
 
 #include "console/centreonscreen.h"
 #include "console/widgetcolours.h"
-#include "shell/core/display.h"
-#include "shell/program/programtexts.h"
+#include "core/display.h"
+#include "program/programtexts.h"
 #include "tavoversion.h"
 #include "ui_aboutbox.h"
 

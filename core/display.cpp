@@ -1,4 +1,4 @@
-#include "shell/core/display.h"
+#include "core/display.h"
 
 namespace tavo {
 

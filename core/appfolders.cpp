@@ -1,7 +1,7 @@
-#include "shell/core/appfolders.h"
+#include "core/appfolders.h"
 
-#include "shell/core/logbook.h"
-#include "shell/core/settings.h"
+#include "core/logbook.h"
+#include "core/settings.h"
 #include "tavoversion.h"
 
 #include <QDir>

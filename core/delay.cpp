@@ -1,4 +1,4 @@
-#include "shell/core/delay.h"
+#include "core/delay.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "shell/core/settings.h"
+#include "core/settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -332,4 +332,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestSettings)
-#include "tst_shell_settings.moc"
+#include "tst_core_settings.moc"

@@ -1,4 +1,4 @@
-#include "shell/core/delay.h"
+#include "core/delay.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -82,4 +82,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDelay)
-#include "tst_shell_delay.moc"
+#include "tst_core_delay.moc"

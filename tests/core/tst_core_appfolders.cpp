@@ -1,5 +1,5 @@
-#include "shell/core/appfolders.h"
-#include "shell/core/settings.h"
+#include "core/appfolders.h"
+#include "core/settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -171,4 +171,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestAppFolders)
-#include "tst_shell_appfolders.moc"
+#include "tst_core_appfolders.moc"

@@ -1,6 +1,6 @@
-#include "shell/core/cueplayer.h"
+#include "core/cueplayer.h"
 
-#include "shell/core/regularfile.h"
+#include "core/regularfile.h"
 
 #include <QAudioDevice>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "shell/core/stopsignals.h"
+#include "core/stopsignals.h"
 
 #include <QSocketNotifier>
 

@@ -1,7 +1,7 @@
-#include "shell/program/porttips.h"
+#include "program/porttips.h"
 
 #include "link/portnames.h"
-#include "shell/core/settings.h"
+#include "core/settings.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "link/readerport.h"
-#include "shell/core/appfolders.h"
-#include "shell/core/cueplayer.h"
-#include "shell/core/display.h"
-#include "shell/core/logbook.h"
-#include "shell/core/settings.h"
+#include "core/appfolders.h"
+#include "core/cueplayer.h"
+#include "core/display.h"
+#include "core/logbook.h"
+#include "core/settings.h"
 
 #include <QObject>
 

@@ -11,7 +11,7 @@
 
 #include <sys/resource.h>
 
-namespace shelltest {
+namespace coretest {
 
 struct ChildLimits {
     // No file of the child's grows past this, as on a full disk; a write
@@ -41,4 +41,4 @@ inline void limitChild(QProcess &p, const ChildLimits &limits)
     });
 }
 
-} // namespace shelltest
+} // namespace coretest

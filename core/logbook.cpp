@@ -1,6 +1,6 @@
-#include "shell/core/logbook.h"
+#include "core/logbook.h"
 
-#include "shell/core/regularfile.h"
+#include "core/regularfile.h"
 
 #include <QDate>
 #include <QLocale>

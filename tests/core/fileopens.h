@@ -9,7 +9,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-namespace shelltest {
+namespace coretest {
 
 class FileOpens {
 public:
@@ -51,4 +51,4 @@ private:
     int m_fd;
 };
 
-} // namespace shelltest
+} // namespace coretest

@@ -1,4 +1,4 @@
-#include "shell/core/regularfile.h"
+#include "core/regularfile.h"
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
