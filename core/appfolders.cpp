@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace tavo {
+namespace tavo::core {
 
 namespace {
 QString stateHome()
@@ -73,4 +73,4 @@ AppFolders chooseAppFolders(const FolderPlaces &places)
     return chosen;
 }
 
-} // namespace tavo
+} // namespace tavo::core

@@ -6,7 +6,7 @@
 // folder it may write (a build tree, an unpacked folder) keeps them beside
 // itself; an installed program, or one in a folder it cannot write, keeps
 // them in the user's own folders.
-namespace tavo {
+namespace tavo::core {
 
 struct AppFolders {
     QString iniPath;
@@ -41,4 +41,4 @@ AppFolders chooseAppFolders(const FolderPlaces &places);
 // Both files in the given folder.
 AppFolders foldersBeside(const QString &folder);
 
-} // namespace tavo
+} // namespace tavo::core

@@ -7,7 +7,7 @@
 #include <climits>
 #include <cmath>
 
-namespace tavo {
+namespace tavo::core {
 
 void Delay(double ms)
 {
@@ -30,4 +30,4 @@ void Delay(double ms)
     }
 }
 
-} // namespace tavo
+} // namespace tavo::core

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace tavo {
+namespace tavo::core {
 
 // Waits at least ms milliseconds on a monotonic clock while the event loop
 // keeps the window alive. It sleeps in the event loop rather than spinning, so
@@ -8,4 +8,4 @@ namespace tavo {
 // without processing any events.
 void Delay(double ms);
 
-} // namespace tavo
+} // namespace tavo::core

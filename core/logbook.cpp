@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-namespace tavo {
+namespace tavo::core {
 
 bool LogBook::switchOn(const QString &path, QString *errorText)
 {
@@ -64,4 +64,4 @@ QString timeOfDay()
     return QLocale::system().toString(QTime::currentTime(), format.trimmed());
 }
 
-} // namespace tavo
+} // namespace tavo::core

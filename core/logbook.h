@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace tavo {
+namespace tavo::core {
 
 namespace logfile {
 inline const QString FileName = QStringLiteral("TAVO-Log.txt");
@@ -45,4 +45,4 @@ private:
 QString shortDate();
 QString timeOfDay();
 
-} // namespace tavo
+} // namespace tavo::core

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #endif
 
-namespace tavo {
+namespace tavo::core {
 
 namespace {
 bool refuse(QString *why, const QString &reason)
@@ -70,4 +70,4 @@ bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode,
 #endif
 }
 
-} // namespace tavo
+} // namespace tavo::core

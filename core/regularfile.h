@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QString>
 
-namespace tavo {
+namespace tavo::core {
 
 namespace regularfile {
 // Why a path that names a FIFO, a device or a socket is refused.
@@ -17,4 +17,4 @@ inline const QString NotRegular = QStringLiteral("Not a regular file");
 // file is opened on an adopted handle, so its fileName() is empty.
 bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *why = nullptr);
 
-} // namespace tavo
+} // namespace tavo::core

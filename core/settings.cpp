@@ -16,7 +16,7 @@
 #include <unistd.h>
 #endif
 
-namespace tavo {
+namespace tavo::core {
 
 namespace {
 
@@ -392,4 +392,4 @@ void WriteIniValue(const QString &path, const QString &section, const QString &k
         warnNotSaved(path, QStringLiteral("cannot be written: ") + f.errorString());
 }
 
-} // namespace tavo
+} // namespace tavo::core

@@ -13,7 +13,7 @@
 // read whole as 8-bit text, or where the key's place is unclear, reads as
 // missing and is never written over: the write prints one warning line
 // instead.
-namespace tavo {
+namespace tavo::core {
 
 namespace ini {
 inline const QString FileName = QStringLiteral("Settings.INI");
@@ -70,4 +70,4 @@ private:
 QString ReadIniValue(const QString &path, const QString &section, const QString &key, const QString &fallback);
 void WriteIniValue(const QString &path, const QString &section, const QString &key, const QString &value);
 
-} // namespace tavo
+} // namespace tavo::core

@@ -8,7 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace tavo {
+namespace tavo::core {
 
 namespace {
 // A signal handler may only write to a descriptor; the window's thread reads
@@ -59,4 +59,4 @@ void StopSignals::readSignal()
         m_onStop();
 }
 
-} // namespace tavo
+} // namespace tavo::core

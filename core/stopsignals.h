@@ -6,7 +6,7 @@
 
 class QSocketNotifier;
 
-namespace tavo {
+namespace tavo::core {
 
 // Turns SIGTERM, SIGINT and SIGHUP (a desktop session ending, Ctrl+C in the
 // terminal that started the console, the terminal closing) into a call of
@@ -31,4 +31,4 @@ private:
     int m_lastSignal = 0;
 };
 
-} // namespace tavo
+} // namespace tavo::core

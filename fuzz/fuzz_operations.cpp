@@ -16,6 +16,7 @@
 #include <cstdint>
 
 using namespace tavo;
+using namespace tavo::core;
 using namespace tavo::transponder;
 
 namespace {

@@ -5,13 +5,14 @@
 #include "link/exchange.h"
 #include "link/hextext.h"
 #include "link/versionquery.h"
-#include "core/display.h"
+#include "console/display.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <variant>
 
 using namespace tavo;
+using namespace tavo::core;
 using namespace tavo::link;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -15,6 +15,7 @@
 #include <iterator>
 
 using namespace tavo;
+using namespace tavo::core;
 
 namespace {
 

@@ -23,13 +23,11 @@ inline const QString VersionPrefix = QStringLiteral(" Pellix Ver.");
 inline const QString UnableToConnect = QStringLiteral("Unable to connect with Reader");
 inline const QString NoConnection =
     QStringLiteral("     No connection Possible!\r\nPlease check reader and select COM port");
-inline const QString CheckPortPrefix = QStringLiteral("Check COM Port - ");
-inline const QString CheckPortSuffix = QStringLiteral(" not valid");
+// %1 the port as the operator gave it.
+inline const QString CheckPort = QStringLiteral("Check COM Port - %1 not valid");
 inline const QString NoResponseFromReader = QStringLiteral(" No Response from reader ");
 inline const QString VersionTitle = QStringLiteral("Version Command");
 inline const QString ReaderName = QStringLiteral("Pellix");
-// A request whose parameters are not whole hex bytes is never sent.
-inline const QString NotHex = QStringLiteral("Request not sent: the parameters are not valid hex bytes.");
 inline const QString RequestMark = QStringLiteral(">");
 inline const QString ReplyMark = QStringLiteral("<");
 } // namespace texts

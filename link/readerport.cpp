@@ -97,7 +97,7 @@ Exchange ReaderPort::ReaderExchange(const QString &frame, int waitMs)
     }
     if (sendable)
         emit frameSent(frame);
-    Delay(waitMs);
+    core::Delay(waitMs);
     if (!sendable || !m_port.isOpen())
         return {};
     m_port.waitForReadyRead(0); // take what the kernel holds but has not handed over yet

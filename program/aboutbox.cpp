@@ -2,7 +2,7 @@
 
 #include "console/centreonscreen.h"
 #include "console/widgetcolours.h"
-#include "core/display.h"
+#include "console/display.h"
 #include "program/programtexts.h"
 #include "tavoversion.h"
 #include "ui_aboutbox.h"
@@ -12,7 +12,7 @@
 #include <QLayout>
 #include <QPointer>
 
-namespace tavo {
+namespace tavo::program {
 
 namespace {
 // A long path loses its middle on screen; the tooltip keeps it whole, and the
@@ -27,30 +27,30 @@ void showPath(QLabel *label, const QString &caption, const QString &path)
 }
 } // namespace
 
-AboutBox::AboutBox(const AppFolders &folders, QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::AboutBox>())
+AboutBox::AboutBox(const core::AppFolders &folders, QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::AboutBox>())
 {
     m_ui->setupUi(this);
-    m_ui->lblVersion->setText(program::texts::VersionPrefix + QString::fromLatin1(build::Version));
+    m_ui->lblVersion->setText(texts::VersionPrefix + QString::fromLatin1(build::Version));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
 
-    console::setBackground(this, colours::LightGrey);
-    console::setBackground(m_ui->Line1, colours::Grey);
+    console::setBackground(this, console::colours::LightGrey);
+    console::setBackground(m_ui->Line1, console::colours::Grey);
 
     m_ui->lblTitle->setFont(QFont(QStringLiteral("Arial"), 18));
     m_ui->Image1->setPixmap(QPixmap(QStringLiteral(":/images/emblem.png")));
     // The box takes the size its texts need in the fonts at hand (its layout
     // fixes it there); the paths then fit into the width that gives.
     layout()->activate();
-    showPath(m_ui->lblSettingsFile, program::texts::SettingsFileCaption, folders.iniPath);
-    showPath(m_ui->lblLogFile, program::texts::LogFileCaption, folders.logPath);
+    showPath(m_ui->lblSettingsFile, texts::SettingsFileCaption, folders.iniPath);
+    showPath(m_ui->lblLogFile, texts::LogFileCaption, folders.logPath);
     // Enter presses the default button; Esc rejects, which closes the box too.
     connect(m_ui->cmdOK, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 AboutBox::~AboutBox() = default;
 
-AboutBox *AboutBox::showFor(QWidget *owner, const AppFolders &folders)
+AboutBox *AboutBox::showFor(QWidget *owner, const core::AppFolders &folders)
 {
     static QPointer<AboutBox> box;
     if (!box) {
@@ -63,4 +63,4 @@ AboutBox *AboutBox::showFor(QWidget *owner, const AppFolders &folders)
     return box;
 }
 
-} // namespace tavo
+} // namespace tavo::program

@@ -86,10 +86,10 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setQuitOnLastWindowClosed(false); // only Exit ends the program
 
-    tavo::Program program(tavo::chooseAppFolders(tavo::standardPlaces(QCoreApplication::applicationDirPath())));
-    const tavo::StopSignals stopSignals([&program] { program.Exit(); });
+    tavo::program::Program program(tavo::core::chooseAppFolders(tavo::core::standardPlaces(QCoreApplication::applicationDirPath())));
+    const tavo::core::StopSignals stopSignals([&program] { program.Exit(); });
     // The start-up search runs inside the main loop, so an Exit chosen during
     // one of its waits can end the program like any later Exit.
-    QTimer::singleShot(0, &program, &tavo::Program::StartUp);
+    QTimer::singleShot(0, &program, &tavo::program::Program::StartUp);
     return app.exec();
 }

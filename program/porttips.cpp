@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
-namespace tavo {
+namespace tavo::program {
 
 namespace {
 QString hex4(quint16 id) { return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')); }
@@ -29,7 +29,7 @@ std::optional<DeviceFacts> factsFor(const QString &systemPath, const QList<QSeri
     return std::nullopt;
 }
 
-void refresh(QComboBox *box, const SettingsFile &settings)
+void refresh(QComboBox *box, const core::SettingsFile &settings)
 {
     const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
     for (int i = 0; i < box->count(); ++i) {
@@ -49,7 +49,7 @@ void refresh(QComboBox *box, const SettingsFile &settings)
 
 class PortToolTips : public QObject {
 public:
-    PortToolTips(QComboBox *box, const SettingsFile &settings) : QObject(box), m_box(box), m_settings(settings)
+    PortToolTips(QComboBox *box, const core::SettingsFile &settings) : QObject(box), m_box(box), m_settings(settings)
     {
         box->view()->installEventFilter(this);
         refresh(box, settings);
@@ -65,7 +65,7 @@ protected:
 
 private:
     QComboBox *m_box;
-    SettingsFile m_settings; // a copy: the selector may outlive the program's own
+    core::SettingsFile m_settings; // a copy: the selector may outlive the program's own
 };
 } // namespace
 
@@ -98,10 +98,10 @@ QString portToolTip(int n, const QString &device, const QString &target, bool pr
     return lines.join(QLatin1Char('\n'));
 }
 
-void attachPortToolTips(QComboBox *box, const SettingsFile &settings)
+void attachPortToolTips(QComboBox *box, const core::SettingsFile &settings)
 {
     if (box)
         new PortToolTips(box, settings);
 }
 
-} // namespace tavo
+} // namespace tavo::program

@@ -6,13 +6,13 @@
 
 class QComboBox;
 
-namespace tavo {
+namespace tavo::core {
 class SettingsFile;
 }
 
 // The tooltips of the port selector's entries: which device each port number
 // opens and, when it is plugged in, what it is.
-namespace tavo {
+namespace tavo::program {
 
 namespace porttips::texts {
 // %1 the port number, %2 the device it opens.
@@ -42,6 +42,6 @@ QString portToolTip(int n, const QString &device, const QString &target, bool pr
 
 // Gives each entry of the selector its tooltip now, and again each time the
 // list opens, so a device plugged in meanwhile shows up.
-void attachPortToolTips(QComboBox *box, const SettingsFile &settings);
+void attachPortToolTips(QComboBox *box, const core::SettingsFile &settings);
 
-} // namespace tavo
+} // namespace tavo::program

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "link/readerport.h"
+#include "console/cueplayer.h"
+#include "console/display.h"
 #include "core/appfolders.h"
-#include "core/cueplayer.h"
-#include "core/display.h"
 #include "core/logbook.h"
 #include "core/settings.h"
+#include "link/readerport.h"
+#include "transponder/operationrunner.h"
 
 #include <QObject>
 
@@ -22,15 +23,18 @@ namespace tavo::transponder {
 class ContinuousRead;
 }
 
-namespace tavo {
+namespace tavo::program {
 
 // The running program: the window, the serial line, the log and the cues,
-// and the roads between them. Everything lives on the window's thread.
-class Program : public QObject, public Display {
+// and the roads between them: the window's clicks start the operations, and
+// what they did goes back to the window through the console's view. The
+// operations take the window's values from it (transponder::Front).
+// Everything lives on the window's thread.
+class Program : public QObject, public transponder::Front {
     Q_OBJECT
 public:
     // Settings.INI and the log file where folders says (chooseAppFolders).
-    explicit Program(const AppFolders &folders, QObject *parent = nullptr);
+    explicit Program(const core::AppFolders &folders, QObject *parent = nullptr);
     // Settings.INI and the log file in folder: a scratch folder in tests.
     explicit Program(const QString &folder, QObject *parent = nullptr);
     ~Program() override;
@@ -42,22 +46,28 @@ public:
     // program. Nothing reaches the window afterwards.
     void Exit();
 
-    // Display: the window, until Exit closes the gate.
-    void apply(const Step &s) override;
-    using Display::apply;
-    QString text(const QString &control) const override;
-    bool isTicked(const QString &control) const override;
-    Rgb background(const QString &control) const override;
+    // Shows steps in the window, until Exit closes the gate.
+    void apply(const console::Step &s);
+    void apply(const console::Steps &steps);
+    // The window's controls as the operator sees them.
+    QString text(const QString &control) const;
+    bool isTicked(const QString &control) const;
+    console::Rgb background(const QString &control) const;
 
-    const AppFolders &folders() const { return m_folders; }
+    // transponder::Front: the window's values, and the response box emptied
+    // before a request goes out.
+    transponder::Panel panel() const override;
+    void sending(const transponder::Plan &plan) override;
+
+    const core::AppFolders &folders() const { return m_folders; }
     QString iniPath() const { return m_iniPath; }
     // Settings.INI as StartUp read it.
-    const SettingsFile &settings() const { return m_settings; }
+    const core::SettingsFile &settings() const { return m_settings; }
     console::MainWindow &window() { return *m_window; }
     link::ReaderPort &port() { return m_port; }
     link::Connection &connection() { return *m_connection; }
-    LogBook &log() { return m_log; }
-    CuePlayer &cues() { return m_cues; }
+    core::LogBook &log() { return m_log; }
+    console::CuePlayer &cues() { return m_cues; }
     transponder::ContinuousRead &continuousRead() { return *m_contRead; }
     bool isExiting() const { return m_exiting; }
 
@@ -69,21 +79,22 @@ private:
     void logWriteFailed(const QString &path, const QString &why);
     void switchSound();
     void pickPort();
-    void runRead();
-    void runWrite();
-    void runLock();
+    void startStopContinuousRead();
+    void connectReaderCheck();
 
-    AppFolders m_folders;
+    core::AppFolders m_folders;
     QString m_iniPath;
-    SettingsFile m_settings;
-    CuePlayer m_cues;
-    LogBook m_log;
+    core::SettingsFile m_settings;
+    console::CuePlayer m_cues;
+    core::LogBook m_log;
     link::ReaderPort m_port;
     std::unique_ptr<console::MainWindow> m_window;
     std::unique_ptr<link::Connection> m_connection;
     std::unique_ptr<transponder::ContinuousRead> m_contRead;
     std::function<void()> m_quit;
+    // The port as Settings.INI remembers it, shown until a port is opened.
+    QString m_rememberedPort;
     bool m_exiting = false;
 };
 
-} // namespace tavo
+} // namespace tavo::program

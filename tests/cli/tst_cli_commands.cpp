@@ -243,7 +243,7 @@ private slots:
         const QString before = rig.ini();
         const Run run = rig.run({"version", "--port", port, "--settings", rig.iniPath()});
         QCOMPARE(run.exitCode, exitcode::Usage);
-        QVERIFY2(run.err.contains(tavo::link::texts::CheckPortPrefix + port + tavo::link::texts::CheckPortSuffix),
+        QVERIFY2(run.err.contains(tavo::link::texts::CheckPort.arg(port)),
                  qPrintable(run.err));
         QTest::qWait(50);
         QVERIFY(reader.requests().isEmpty());

@@ -12,7 +12,7 @@
 
 using namespace clitest;
 namespace exitcode = tavo::cli::exitcode;
-namespace ini = tavo::ini;
+namespace ini = tavo::core::ini;
 
 // The settings file as tavo-cli meets it: of any kind and size, read once,
 // and saved without being taken from its owner.

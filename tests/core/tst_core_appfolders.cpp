@@ -9,8 +9,8 @@
 
 #include <memory>
 
-using tavo::AppFolders;
-using tavo::FolderPlaces;
+using tavo::core::AppFolders;
+using tavo::core::FolderPlaces;
 
 namespace {
 QByteArray contents(const QString &path)
@@ -88,7 +88,7 @@ private slots:
         if (!writable) // the folder really refuses a new file, for root too
             QVERIFY(!QFile(p.programFolder + QStringLiteral("/probe")).open(QIODevice::WriteOnly));
 
-        const AppFolders chosen = tavo::chooseAppFolders(p);
+        const AppFolders chosen = tavo::core::chooseAppFolders(p);
 
         const QString iniFolder = beside ? p.programFolder : p.configFolder;
         const QString logFolder = beside ? p.programFolder : p.stateFolder;
@@ -102,15 +102,15 @@ private slots:
     void shouldSeedOnlyOnceSoTheUsersOwnSettingsStay()
     {
         const FolderPlaces p = places(false, true);
-        const AppFolders first = tavo::chooseAppFolders(p);
-        tavo::WriteIniValue(first.iniPath, tavo::ini::General, tavo::ini::Port, QStringLiteral("7"));
+        const AppFolders first = tavo::core::chooseAppFolders(p);
+        tavo::core::WriteIniValue(first.iniPath, tavo::core::ini::General, tavo::core::ini::Port, QStringLiteral("7"));
         QVERIFY(QFile::setPermissions(first.iniPath, QFile::ReadOwner | QFile::WriteOwner));
 
-        const AppFolders again = tavo::chooseAppFolders(p);
+        const AppFolders again = tavo::core::chooseAppFolders(p);
         QCOMPARE(again.iniPath, first.iniPath);
-        QCOMPARE(tavo::ReadIniValue(again.iniPath, tavo::ini::General, tavo::ini::Port, QStringLiteral("?")),
+        QCOMPARE(tavo::core::ReadIniValue(again.iniPath, tavo::core::ini::General, tavo::core::ini::Port, QStringLiteral("?")),
                  QStringLiteral("7"));
-        QCOMPARE(tavo::ReadIniValue(again.iniPath, tavo::ini::Sound, tavo::ini::Sound1, QStringLiteral("?")),
+        QCOMPARE(tavo::core::ReadIniValue(again.iniPath, tavo::core::ini::Sound, tavo::core::ini::Sound1, QStringLiteral("?")),
                  QStringLiteral("/usr/share/tavo/sounds/success.wav"));
     }
 
@@ -118,7 +118,7 @@ private slots:
     {
         const FolderPlaces p = places(false, true);
         QVERIFY(QFile::setPermissions(p.defaultIni, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
-        const AppFolders chosen = tavo::chooseAppFolders(p);
+        const AppFolders chosen = tavo::core::chooseAppFolders(p);
         QVERIFY(QFile::permissions(chosen.iniPath) & QFile::WriteOwner);
     }
 
@@ -127,7 +127,7 @@ private slots:
         FolderPlaces p = places(false, true);
         writeFile(path(QStringLiteral("home")), "a regular file");
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot create the settings folder")));
-        const AppFolders chosen = tavo::chooseAppFolders(p);
+        const AppFolders chosen = tavo::core::chooseAppFolders(p);
         QCOMPARE(chosen.iniPath, p.configFolder + QStringLiteral("/Settings.INI")); // the program still starts
     }
 
@@ -158,7 +158,7 @@ private slots:
         configHome.isEmpty() ? qunsetenv("XDG_CONFIG_HOME") : qputenv("XDG_CONFIG_HOME", configHome);
         stateHome.isEmpty() ? qunsetenv("XDG_STATE_HOME") : qputenv("XDG_STATE_HOME", stateHome);
 
-        const FolderPlaces p = tavo::standardPlaces(path(QStringLiteral("prefix/bin")));
+        const FolderPlaces p = tavo::core::standardPlaces(path(QStringLiteral("prefix/bin")));
 
         qputenv("HOME", home);
         qunsetenv("XDG_CONFIG_HOME");

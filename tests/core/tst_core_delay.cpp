@@ -7,6 +7,7 @@
 #include <ctime>
 
 using namespace tavo;
+using namespace tavo::core;
 
 class TestDelay : public QObject {
     Q_OBJECT

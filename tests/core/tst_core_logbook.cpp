@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 using namespace tavo;
+using namespace tavo::core;
 
 class TestLogBook : public QObject {
     Q_OBJECT

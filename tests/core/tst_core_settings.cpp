@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 using namespace tavo;
+using namespace tavo::core;
 
 class TestSettings : public QObject {
     Q_OBJECT

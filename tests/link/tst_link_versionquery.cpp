@@ -1,11 +1,12 @@
 #include "link/exchange.h"
 #include "link/hextext.h"
 #include "link/versionquery.h"
-#include "core/controls.h"
+#include "console/controls.h"
 
 #include <QTest>
 
 using namespace tavo;
+using namespace tavo::core;
 using namespace tavo::link;
 
 namespace {
@@ -23,12 +24,12 @@ QStringList answeredSteps(const QString &version)
 {
     return lines({step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtResp, version)});
 }
-const QStringList AnsweredAfter = lines({step::cue(Cue::Sound1), step::clock()});
+const QStringList AnsweredAfter = lines({step::cue(Cue::Success), step::clock()});
 const QStringList BadSteps =
     lines({step::colour(ctl::cmbComms, colours::Yellow), step::text(ctl::txtVersion, QStringLiteral(" Bad Checksum")),
-           step::cue(Cue::Sound4), step::clock()});
+           step::cue(Cue::BadReply), step::clock()});
 const QStringList NoReplySteps = lines({step::colour(ctl::cmbComms, colours::Red), step::text(ctl::txtResp, Timeout),
-                                        step::cue(Cue::Sound3), step::message(Icon::Critical, Timeout), step::clock()});
+                                        step::cue(Cue::NoReply), step::message(Icon::Critical, Timeout), step::clock()});
 } // namespace
 
 // The version query without a port: its request, and every kind of reply

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 using namespace app;
-namespace colours = tavo::colours;
+namespace colours = tavo::console::colours;
 namespace linktexts = tavo::link::texts;
 namespace tag = tavo::transponder;
 
@@ -30,7 +30,7 @@ class TestOperations : public QObject {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("frame");
         QTest::addColumn<QString>("response");
-        QTest::addColumn<tavo::Rgb>("colour");
+        QTest::addColumn<tavo::console::Rgb>("colour");
         QTest::addColumn<QList<Cue>>("cues");
         QTest::addColumn<QList<Message>>("messages");
     }
@@ -67,7 +67,7 @@ class TestOperations : public QObject {
         QFETCH(QString, script);
         QFETCH(QString, frame);
         QFETCH(QString, response);
-        QFETCH(tavo::Rgb, colour);
+        QFETCH(tavo::console::Rgb, colour);
         QFETCH(QList<Cue>, cues);
         QFETCH(QList<Message>, messages);
         QFETCH(QString, headings);
@@ -99,8 +99,8 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("headings");
-        const QList<Cue> ok{Cue::Sound1};
-        const QList<Cue> bad{Cue::Sound4};
+        const QList<Cue> ok{Cue::Success};
+        const QList<Cue> bad{Cue::BadReply};
         QTest::newRow("page 01 fills the password box")
             << ""
             << "cmd=read; page=01"
@@ -171,7 +171,7 @@ private slots:
         QTest::newRow("no reply") << "fault=silent"
                                   << "cmd=read; page=08"
                                   << "010DC80132AA004A01E00108020120DD" << linktexts::Timeout << colours::Red
-                                  << QList{Cue::Sound3} << QList{critical(linktexts::Timeout)} << QString() << ""
+                                  << QList{Cue::NoReply} << QList{critical(linktexts::Timeout)} << QString() << ""
                                   << QStringLiteral("");
         QTest::newRow("SELECT with the password erased is refused")
             << ""
@@ -196,7 +196,7 @@ private slots:
         addColumns();
         QTest::addColumn<QString>("pwdAfter");
         QTest::addColumn<QString>("headings");
-        const QList<Cue> ok{Cue::Sound1};
+        const QList<Cue> ok{Cue::Success};
         const QString write08 = QStringLiteral("0115E801320FAA004A01E0010802082189674523019214ED");
         QTest::newRow("page 08 without password")
             << ""
@@ -259,7 +259,7 @@ private slots:
             << "3C" << QStringLiteral("lblRPage");
         QTest::newRow("no reply") << "fault=silent"
                                   << "pwd=FF; cmd=write; page=08; data=0123456789" << write08 << linktexts::Timeout
-                                  << colours::Red << QList{Cue::Sound3} << QList{critical(linktexts::Timeout)} << "FF"
+                                  << colours::Red << QList{Cue::NoReply} << QList{critical(linktexts::Timeout)} << "FF"
                                   << QStringLiteral("lblRPage");
     }
     void shouldWritePages()
@@ -273,7 +273,7 @@ private slots:
         addColumns();
         QTest::addColumn<QString>("pwdAfter");
         QTest::addColumn<QString>("headings");
-        const QList<Cue> ok{Cue::Sound1};
+        const QList<Cue> ok{Cue::Success};
         QTest::newRow("page 08") << ""
                                  << "pwd=FF; cmd=lock; page=08"
                                  << "010768320F03222787D3"
@@ -321,7 +321,7 @@ private slots:
         QTest::newRow("bad block check") << "fault=bcc"
                                          << "pwd=FF; cmd=lock; page=08"
                                          << "010768320F03222787D3" << tag::texts::NoTagLrc << colours::Yellow
-                                         << QList{Cue::Sound4} << none() << "FF" << QStringLiteral("lblRPage");
+                                         << QList{Cue::BadReply} << none() << "FF" << QStringLiteral("lblRPage");
     }
     void shouldLockPages()
     {
@@ -390,7 +390,7 @@ private slots:
             return p;
         };
         const tag::Decoder decode = [](const tag::Plan &, const tag::Panel &, const tavo::link::Exchange &) {
-            return tavo::Steps{tavo::step::text(ctl::txtResp, QStringLiteral("decoded"))};
+            return tavo::console::Steps{tavo::console::step::text(ctl::txtResp, QStringLiteral("decoded"))};
         };
         tag::runOperation({*f.program, f.program->port(), f.program->log()}, plan, decode);
         QTest::qWait(100);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/controls.h"
-#include "core/displaystate.h"
+#include "console/controls.h"
+#include "console/displaystate.h"
 #include "transponder/operationrunner.h"
 
 #include <QMap>
@@ -19,12 +19,12 @@ struct Seen {
     // The window once the steps are through: the properties they leave set,
     // in any order (every other property stays untouched), the cues played,
     // in the order heard, and step::clock() when the clock is on.
-    tavo::Steps after;
+    tavo::console::Steps after;
     // The message boxes, in the order they open.
-    tavo::Steps boxes;
+    tavo::console::Steps boxes;
     // Where it matters: what stood when each of the first boxes opened, in
     // the same form as `after`.
-    QList<tavo::Steps> behind;
+    QList<tavo::console::Steps> behind;
 };
 
 // A moment of the window in words: "control.property" -> value, the cues so
@@ -36,26 +36,26 @@ struct Picture {
 };
 
 // "control.property" and the value, from the step's readable form.
-inline QString propertyOf(const tavo::SetProperty &set)
+inline QString propertyOf(const tavo::console::SetProperty &set)
 {
-    return tavo::describe(set).section(QStringLiteral(" = "), 0, 0);
+    return tavo::console::describe(set).section(QStringLiteral(" = "), 0, 0);
 }
-inline QString valueOf(const tavo::SetProperty &set) { return tavo::describe(set).section(QStringLiteral(" = "), 1); }
+inline QString valueOf(const tavo::console::SetProperty &set) { return tavo::console::describe(set).section(QStringLiteral(" = "), 1); }
 
-inline Picture pictureOf(const tavo::DisplayState &window)
+inline Picture pictureOf(const tavo::console::DisplayState &window)
 {
     Picture p;
-    for (const tavo::SetProperty &set : window.properties())
+    for (const tavo::console::SetProperty &set : window.properties())
         p.values.insert(propertyOf(set), valueOf(set));
-    for (tavo::Cue cue : window.cues())
-        p.cues << tavo::describe(tavo::step::cue(cue));
+    for (tavo::console::Cue cue : window.cues())
+        p.cues << tavo::console::describe(tavo::console::step::cue(cue));
     p.clock = window.clockStarted();
     return p;
 }
 
-inline Picture pictureOf(const tavo::Steps &steps)
+inline Picture pictureOf(const tavo::console::Steps &steps)
 {
-    tavo::DisplayState window;
+    tavo::console::DisplayState window;
     window.apply(steps);
     return pictureOf(window);
 }
@@ -86,17 +86,17 @@ inline QStringList differences(const QString &when, const Picture &shown, const 
 
 // What the steps show against what is expected, one line per difference;
 // empty when they agree.
-inline QStringList differences(const tavo::Steps &steps, const Seen &expected)
+inline QStringList differences(const tavo::console::Steps &steps, const Seen &expected)
 {
-    tavo::DisplayState window;
+    tavo::console::DisplayState window;
     QList<Picture> behind;
-    window.setMessageShown([&](tavo::Icon, const QString &) { behind << pictureOf(window); });
+    window.setMessageShown([&](tavo::console::Icon, const QString &) { behind << pictureOf(window); });
     window.apply(steps);
 
     QStringList out;
     QStringList given;
-    for (const tavo::Step &s : expected.after) {
-        const auto *set = std::get_if<tavo::SetProperty>(&s);
+    for (const tavo::console::Step &s : expected.after) {
+        const auto *set = std::get_if<tavo::console::SetProperty>(&s);
         if (set && given.contains(propertyOf(*set)))
             out << QStringLiteral("the expectation gives %1 twice").arg(propertyOf(*set));
         if (set)
@@ -104,11 +104,11 @@ inline QStringList differences(const tavo::Steps &steps, const Seen &expected)
     }
     out << differences(QString(), pictureOf(window), pictureOf(expected.after));
     QStringList boxes;
-    for (const tavo::ShowMessage &box : window.messages())
-        boxes << tavo::describe(box);
+    for (const tavo::console::ShowMessage &box : window.messages())
+        boxes << tavo::console::describe(box);
     QStringList expectedBoxes;
-    for (const tavo::Step &box : expected.boxes)
-        expectedBoxes << tavo::describe(box);
+    for (const tavo::console::Step &box : expected.boxes)
+        expectedBoxes << tavo::console::describe(box);
     if (boxes != expectedBoxes)
         out << QStringLiteral("message boxes: [%1], expected [%2]")
                    .arg(boxes.join(QStringLiteral(", ")), expectedBoxes.join(QStringLiteral(", ")));
@@ -118,33 +118,34 @@ inline QStringList differences(const tavo::Steps &steps, const Seen &expected)
     return out;
 }
 
-inline tavo::Steps each(tavo::Step (*make)(const QString &), const QStringList &controls)
+inline tavo::console::Steps each(tavo::console::Step (*make)(const QString &), const QStringList &controls)
 {
-    tavo::Steps out;
+    tavo::console::Steps out;
     for (const QString &control : controls)
         out << make(control);
     return out;
 }
-inline tavo::Steps visible(const QStringList &controls) { return each(tavo::step::show, controls); }
-inline tavo::Steps hidden(const QStringList &controls) { return each(tavo::step::hide, controls); }
-inline tavo::Steps enabled(const QStringList &controls) { return each(tavo::step::enable, controls); }
+inline tavo::console::Steps visible(const QStringList &controls) { return each(tavo::console::step::show, controls); }
+inline tavo::console::Steps hidden(const QStringList &controls) { return each(tavo::console::step::hide, controls); }
+inline tavo::console::Steps enabled(const QStringList &controls) { return each(tavo::console::step::enable, controls); }
 
 // A tag's answer decoded: the Sound1 cue, the link green, the response line,
 // and the clock on.
-inline tavo::Steps answerShown(const QString &line)
+inline tavo::console::Steps answerShown(const QString &line)
 {
     using namespace tavo;
-    return {step::cue(Cue::Sound1), step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtResp, line),
+using namespace tavo::core;
+    return {step::cue(Cue::Success), step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtResp, line),
             step::clock()};
 }
 
 // What a plan shows before anything is sent: the continuous read's PWD
 // heading hidden, refused or not, and a refusal's box.
-inline Seen planShown() { return {{tavo::step::hide(tavo::ctl::lblPassWord)}}; }
-inline Seen refusedWith(tavo::Icon icon, const QString &message)
+inline Seen planShown() { return {{tavo::console::step::hide(tavo::console::ctl::lblPassWord)}}; }
+inline Seen refusedWith(tavo::console::Icon icon, const QString &message)
 {
     Seen seen = planShown();
-    seen.boxes = {tavo::step::message(icon, message)};
+    seen.boxes = {tavo::console::step::message(icon, message)};
     return seen;
 }
 
@@ -156,7 +157,7 @@ inline Seen timeoutShown()
     using namespace tavo;
     const QString timeout = QStringLiteral(" Timeout - No response");
     const Steps behind{step::colour(ctl::cmbComms, colours::Red), step::text(ctl::txtResp, timeout),
-                       step::cue(Cue::Sound3)};
+                       step::cue(Cue::NoReply)};
     return {behind + Steps{step::clock()}, {step::message(Icon::Critical, timeout)}, {behind}};
 }
 

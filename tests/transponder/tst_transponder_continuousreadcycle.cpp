@@ -1,4 +1,4 @@
-#include "core/controls.h"
+#include "console/controls.h"
 #include "tests/transponder/shownwindow.h"
 #include "tests/transponder/tagreplies.h"
 #include "transponder/continuousreadcycle.h"
@@ -7,14 +7,14 @@
 
 using namespace tagreplies;
 using namespace shownwindow;
-using tavo::Cue;
-using tavo::Steps;
+using tavo::console::Cue;
+using tavo::console::Steps;
 using tavo::link::Exchange;
 using tavo::link::ExchangeOutcome;
 using tavo::transponder::decodeCycle;
-namespace ctl = tavo::ctl;
-namespace step = tavo::step;
-namespace colours = tavo::colours;
+namespace ctl = tavo::console::ctl;
+namespace step = tavo::console::step;
+namespace colours = tavo::console::colours;
 
 namespace {
 const QString Kept = QStringLiteral(" 11  22   333333\r\n");
@@ -38,7 +38,7 @@ Seen shown(const QString &history, bool data)
 {
     Steps s{step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtResp, history), step::clock()};
     if (data)
-        s << step::cue(Cue::Sound1);
+        s << step::cue(Cue::Success);
     s << visible({ctl::lblPassWord, ctl::lblManCode, ctl::lblID})
       << enabled({ctl::lblManCode, ctl::lblID, ctl::lblCode, ctl::lblSerialNo, ctl::txtSerialNo});
     return {s};

@@ -1,4 +1,4 @@
-#include "core/controls.h"
+#include "console/controls.h"
 #include "tests/transponder/shownwindow.h"
 #include "tests/transponder/tagreplies.h"
 #include "transponder/lockpage.h"
@@ -7,15 +7,15 @@
 
 using namespace tagreplies;
 using namespace shownwindow;
-using tavo::Cue;
-using tavo::Icon;
-using tavo::Steps;
+using tavo::console::Cue;
+using tavo::console::Icon;
+using tavo::console::Steps;
 using tavo::link::Exchange;
 using tavo::link::ExchangeOutcome;
 using tavo::transponder::Panel;
-namespace ctl = tavo::ctl;
-namespace step = tavo::step;
-namespace colours = tavo::colours;
+namespace ctl = tavo::console::ctl;
+namespace step = tavo::console::step;
+namespace colours = tavo::console::colours;
 
 namespace {
 Panel lockPanel(const QString &page, const QString &pwd, bool select)
@@ -159,11 +159,11 @@ void LockPageTest::shouldShowTheOutcomeOfTheReply_data()
 
     QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
                                      << Seen{{step::text(ctl::txtResp, " > No Tag Found (LRC)"),
-                                              step::colour(ctl::cmbComms, colours::Yellow), step::cue(Cue::Sound4)}};
+                                              step::colour(ctl::cmbComms, colours::Yellow), step::cue(Cue::BadReply)}};
     QTest::newRow("no tag") << p08 << p08 << answered("01010302")
                             << Seen{Steps{step::text(ctl::txtResp, " No Tag Found")} +
                                     hidden({ctl::lblPWD, ctl::lblPageData, ctl::lblManCode, ctl::lblID})};
-    const Seen badCrc{{step::text(ctl::txtResp, " > No Tag Found (CRC)"), step::cue(Cue::Sound4)}};
+    const Seen badCrc{{step::text(ctl::txtResp, " > No Tag Found (CRC)"), step::cue(Cue::BadReply)}};
     QTest::newRow("bad crc") << p08 << p08 << badCrcAnswer(Contents, "22") << badCrc;
     QTest::newRow("three bytes") << p08 << p08 << answered(framed("01")) << badCrc;
     QTest::newRow("empty reply text") << p08 << p08 << answered("") << badCrc;

@@ -1,5 +1,5 @@
-#include "core/controls.h"
-#include "core/displaystate.h"
+#include "console/controls.h"
+#include "console/displaystate.h"
 #include "tests/transponder/shownwindow.h"
 #include "tests/transponder/tagreplies.h"
 #include "transponder/readpage.h"
@@ -8,15 +8,15 @@
 
 using namespace tagreplies;
 using namespace shownwindow;
-using tavo::Cue;
-using tavo::Icon;
-using tavo::Steps;
+using tavo::console::Cue;
+using tavo::console::Icon;
+using tavo::console::Steps;
 using tavo::link::Exchange;
 using tavo::link::ExchangeOutcome;
 using tavo::transponder::Panel;
-namespace ctl = tavo::ctl;
-namespace step = tavo::step;
-namespace colours = tavo::colours;
+namespace ctl = tavo::console::ctl;
+namespace step = tavo::console::step;
+namespace colours = tavo::console::colours;
 
 namespace {
 Panel readPanel(const QString &page, const QString &pwd, bool select)
@@ -80,7 +80,7 @@ Seen page03Shown(bool select, const QString &page = QStringLiteral("03"))
     return {s};
 }
 
-const Seen NoTagFound{{step::text(ctl::txtResp, QStringLiteral(" > No Tag Found")), step::cue(Cue::Sound4)}};
+const Seen NoTagFound{{step::text(ctl::txtResp, QStringLiteral(" > No Tag Found")), step::cue(Cue::BadReply)}};
 } // namespace
 
 class ReadPageTest : public QObject {
@@ -95,7 +95,7 @@ private slots:
 
 void ReadPageTest::shouldTakeThePanelFromTheControlsOfTheWindow()
 {
-    tavo::DisplayState window;
+    tavo::console::DisplayState window;
     window.apply({step::text(ctl::cmbReadPage, "03"), step::text(ctl::cmbWritePage, "09"),
                   step::text(ctl::cmbLockPage, "12"), step::text(ctl::txtPWD, "A5"), step::text(ctl::txtData2, "3C"),
                   step::text(ctl::txtData10, "0123456789")});
@@ -301,10 +301,10 @@ void ReadPageTest::shouldShowTheOutcomeOfTheReply_data()
 
     QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
                                      << Seen{{step::text(ctl::txtResp, " > No Tag Found"),
-                                              step::colour(ctl::cmbComms, colours::Yellow), step::cue(Cue::Sound4)}};
+                                              step::colour(ctl::cmbComms, colours::Yellow), step::cue(Cue::BadReply)}};
     QTest::newRow("no tag") << p08 << p08 << answered("01010302")
                             << Seen{Steps{step::text(ctl::txtResp, " > No Tag Found"),
-                                          step::colour(ctl::cmbComms, colours::Green), step::cue(Cue::Sound4)} +
+                                          step::colour(ctl::cmbComms, colours::Green), step::cue(Cue::BadReply)} +
                                     hidden({ctl::lblPWD, ctl::lblPageData, ctl::lblManCode, ctl::lblID})};
     QTest::newRow("bad crc") << p08 << p08 << badCrcAnswer(c08, "20") << NoTagFound;
     QTest::newRow("three bytes") << p08 << p08 << answered(framed("01")) << NoTagFound;

@@ -1,5 +1,5 @@
 #include "link/hextext.h"
-#include "core/controls.h"
+#include "console/controls.h"
 #include "tests/transponder/shownwindow.h"
 #include "tests/transponder/tagreplies.h"
 #include "transponder/writepage.h"
@@ -8,15 +8,15 @@
 
 using namespace tagreplies;
 using namespace shownwindow;
-using tavo::Cue;
-using tavo::Icon;
-using tavo::Steps;
+using tavo::console::Cue;
+using tavo::console::Icon;
+using tavo::console::Steps;
 using tavo::link::Exchange;
 using tavo::link::ExchangeOutcome;
 using tavo::transponder::Panel;
-namespace ctl = tavo::ctl;
-namespace step = tavo::step;
-namespace colours = tavo::colours;
+namespace ctl = tavo::console::ctl;
+namespace step = tavo::console::step;
+namespace colours = tavo::console::colours;
 
 namespace {
 Panel writePanel(const QString &page, const QString &pwd, bool select, const QString &data)
@@ -208,11 +208,11 @@ void WritePageTest::shouldShowTheOutcomeOfTheReply_data()
 
     QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
                                      << Seen{{step::text(ctl::txtResp, " > No Tag Found (LRC)"),
-                                              step::colour(ctl::cmbComms, colours::Yellow), step::cue(Cue::Sound4)}};
+                                              step::colour(ctl::cmbComms, colours::Yellow), step::cue(Cue::BadReply)}};
     QTest::newRow("no tag") << p08 << p08 << answered("01010302")
                             << Seen{Steps{step::text(ctl::txtResp, " No Tag Found")} +
                                     hidden({ctl::lblPWD, ctl::lblPageData, ctl::lblManCode, ctl::lblID})};
-    const Seen badCrc{{step::text(ctl::txtResp, " > No Tag Found (CRC)"), step::cue(Cue::Sound4)}};
+    const Seen badCrc{{step::text(ctl::txtResp, " > No Tag Found (CRC)"), step::cue(Cue::BadReply)}};
     QTest::newRow("bad crc") << p08 << p08 << badCrcAnswer(c08, "21") << badCrc;
     QTest::newRow("three bytes") << p08 << p08 << answered(framed("01")) << badCrc;
     QTest::newRow("cut short behind a good crc") << p08 << p08 << answered(framed("0B7E810C5B4F")) << badCrc;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/controls.h"
+#include "console/controls.h"
+#include "link/linkstate.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +12,7 @@
 // names, changed only through steps. Operations turn their outcome into a
 // list of steps, and the window applies them in order, so an outcome can be
 // compared without a window and the window has one place that changes it.
-namespace tavo {
+namespace tavo::console {
 
 struct Rgb {
     int r = 0;
@@ -32,7 +33,9 @@ inline constexpr Rgb Blue{0, 0, 255};
 inline constexpr Rgb Grey{128, 128, 128};
 } // namespace colours
 
-enum class Cue { Sound1 = 1, Sound3 = 3, Sound4 = 4 };
+// The cues by what they mean; each plays the file of its key in the settings
+// file's [Sound] section (Sound1, Sound3, Sound4).
+enum class Cue { Success = 1, NoReply = 3, BadReply = 4 };
 enum class Icon { Critical, Information };
 enum class Prop { Text, Visible, Enabled, Background, Ticked };
 
@@ -45,7 +48,7 @@ struct SetProperty {
     friend bool operator==(const SetProperty &, const SetProperty &) = default;
 };
 struct PlayCue {
-    Cue cue = Cue::Sound1;
+    Cue cue = Cue::Success;
     friend bool operator==(const PlayCue &, const PlayCue &) = default;
 };
 struct ShowMessage {
@@ -66,14 +69,10 @@ struct MoveFocus {
 using Step = std::variant<SetProperty, PlayCue, ShowMessage, StartClock, MoveFocus>;
 using Steps = QList<Step>;
 
-// The port selector cmbComms is the link indicator. The layers say what the
-// reader did; the colour that shows it is decided here, once.
-enum class LinkState {
-    Answered, // green: the reader answered in good form
-    BadReply, // yellow: a bad block check, or an unexpected port error
-    NoReply,  // red: no reply, or a port that cannot be used
-};
+using link::LinkState;
 
+// The port selector cmbComms is the link indicator: the colour that shows
+// the state of the line is decided here, once.
 inline Rgb linkColour(LinkState state)
 {
     switch (state) {
@@ -82,6 +81,20 @@ inline Rgb linkColour(LinkState state)
     case LinkState::NoReply: break;
     }
     return colours::Red;
+}
+
+// The four command buttons say which command is chosen, and the continuous
+// read's button whether it runs; the colours that show it are decided here.
+enum class CommandState { NotChosen, Chosen, Running };
+
+inline Rgb commandColour(CommandState state)
+{
+    switch (state) {
+    case CommandState::Chosen: return colours::Yellow;
+    case CommandState::Running: return colours::Green;
+    case CommandState::NotChosen: break;
+    }
+    return colours::LightBlue;
 }
 
 namespace step {
@@ -98,6 +111,7 @@ inline Step message(Icon icon, const QString &text) { return ShowMessage{icon, t
 inline Step clock() { return StartClock{}; }
 inline Step focus(const QString &control) { return MoveFocus{control}; }
 inline Step link(LinkState state) { return colour(ctl::cmbComms, linkColour(state)); }
+inline Step command(const QString &button, CommandState state) { return colour(button, commandColour(state)); }
 } // namespace step
 
 // Readable form of a step, for test failure messages and debugging.
@@ -117,4 +131,4 @@ public:
     virtual Rgb background(const QString &control) const = 0;
 };
 
-} // namespace tavo
+} // namespace tavo::console

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/display.h"
+#include "console/display.h"
 
 #include <QHash>
 #include <QObject>
@@ -10,7 +10,7 @@
 
 class QSoundEffect;
 
-namespace tavo {
+namespace tavo::console {
 
 // Plays the sound cues asynchronously. A new cue stops the one still playing;
 // a path that names no readable WAV file, or anything but a regular file,
@@ -44,7 +44,7 @@ public:
     static QString sourceFor(const QString &path);
 
 signals:
-    void cueStarted(tavo::Cue cue, const QString &source);
+    void cueStarted(tavo::console::Cue cue, const QString &source);
 
 private:
     QSoundEffect *effectFor(const QString &source);
@@ -56,4 +56,4 @@ private:
     std::function<bool()> m_hasDevice;
 };
 
-} // namespace tavo
+} // namespace tavo::console

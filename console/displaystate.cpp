@@ -1,6 +1,6 @@
-#include "core/displaystate.h"
+#include "console/displaystate.h"
 
-namespace tavo {
+namespace tavo::console {
 
 void DisplayState::apply(const Step &s)
 {
@@ -73,4 +73,4 @@ void DisplayState::forgetMessagesAndCues()
     m_cues.clear();
 }
 
-} // namespace tavo
+} // namespace tavo::console

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/display.h"
+#include "console/display.h"
 
 #include <QMap>
 
 #include <functional>
 #include <optional>
 
-namespace tavo {
+namespace tavo::console {
 
 // The window as nothing but what its steps left: every property a step set,
 // kept per control, and what happens rather than stays (cues, message boxes,
@@ -52,4 +52,4 @@ private:
     MessageShown m_messageShown;
 };
 
-} // namespace tavo
+} // namespace tavo::console

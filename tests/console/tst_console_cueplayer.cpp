@@ -1,4 +1,4 @@
-#include "core/cueplayer.h"
+#include "console/cueplayer.h"
 
 #include <QSignalSpy>
 #include <QSoundEffect>
@@ -7,6 +7,7 @@
 #include <QUrl>
 
 using namespace tavo;
+using namespace tavo::core;
 
 class TestCuePlayer : public QObject {
     Q_OBJECT
@@ -42,9 +43,9 @@ private slots:
         CuePlayer player;
         player.setFiles(path, path, path);
         QSignalSpy started(&player, &CuePlayer::cueStarted);
-        player.PlayCue(Cue::Sound4);
+        player.PlayCue(Cue::BadReply);
         QCOMPARE(started.size(), 1);
-        QCOMPARE(started[0][0].value<Cue>(), Cue::Sound4);
+        QCOMPARE(started[0][0].value<Cue>(), Cue::BadReply);
         const QString expected = usesFile ? QUrl::fromLocalFile(path).toString() : CuePlayer::DefaultSound;
         QCOMPARE(started[0][1].toString(), expected);
     }
@@ -55,13 +56,13 @@ private slots:
         player.setFiles(m_ok, m_ok, m_ok);
         QSignalSpy started(&player, &CuePlayer::cueStarted);
         player.setSoundOff(QStringLiteral("1"));
-        player.PlayCue(Cue::Sound1);
-        player.PlayCue(Cue::Sound3);
+        player.PlayCue(Cue::Success);
+        player.PlayCue(Cue::NoReply);
         QCOMPARE(started.size(), 0);
-        player.playAlways(Cue::Sound1);
+        player.playAlways(Cue::Success);
         QCOMPARE(started.size(), 1);
         player.setSoundOff(QStringLiteral("0"));
-        player.PlayCue(Cue::Sound3);
+        player.PlayCue(Cue::NoReply);
         QCOMPARE(started.size(), 2);
     }
 
@@ -70,13 +71,13 @@ private slots:
         CuePlayer player;
         player.setDeviceCheck([] { return true; }); // without a device an effect still plays on until stopped
         player.setFiles(m_ok, m_bad, m_bad);
-        player.PlayCue(Cue::Sound1);
+        player.PlayCue(Cue::Success);
         auto effects = player.findChildren<QSoundEffect *>();
         QCOMPARE(effects.size(), 1);
         QSoundEffect *first = effects.first();
         QTRY_COMPARE(first->status(), QSoundEffect::Ready); // a good WAV loads even without a device
         QVERIFY(first->isPlaying());
-        player.PlayCue(Cue::Sound3);
+        player.PlayCue(Cue::NoReply);
         QVERIFY(!first->isPlaying());
     }
 
@@ -85,7 +86,7 @@ private slots:
         CuePlayer player;
         player.setDeviceCheck([] { return false; });
         QSignalSpy started(&player, &CuePlayer::cueStarted);
-        player.PlayCue(Cue::Sound1);
+        player.PlayCue(Cue::Success);
         QCOMPARE(started.size(), 1);
         QVERIFY(player.findChildren<QSoundEffect *>().isEmpty());
     }
@@ -97,10 +98,10 @@ private slots:
         QElapsedTimer t;
         t.start();
         for (int i = 0; i < 20; ++i)
-            player.PlayCue(Cue::Sound1);
+            player.PlayCue(Cue::Success);
         QVERIFY(t.elapsed() < 200); // the cue lasts 200 ms; twenty of them in a row must not wait for any
     }
 };
 
 QTEST_GUILESS_MAIN(TestCuePlayer)
-#include "tst_core_cueplayer.moc"
+#include "tst_console_cueplayer.moc"

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "transponder/tagtexts.h"
+
 #include <QString>
 
 // The window's controls by name. Every layer addresses a control through
 // these, so a misspelt name fails to compile instead of silently missing.
-namespace tavo::ctl {
+namespace tavo::console::ctl {
 
 inline const QString frmMain = QStringLiteral("frmMain");
 inline const QString fraLogo = QStringLiteral("fraLogo");
@@ -61,11 +63,10 @@ inline const QString mnuSound = QStringLiteral("mnuSound");
 inline const QString mnuExit = QStringLiteral("mnuExit");
 inline const QString mnuAbout = QStringLiteral("mnuAbout");
 
-// What txtPWD holds besides a password read from the tag: "FF" when the tag
-// has none, " " (its first text) while that is not known yet.
+// What txtPWD holds besides a password read from the tag.
 namespace pwd {
-inline const QString NoPassword = QStringLiteral("FF");
-inline const QString UnknownPassword = QStringLiteral(" ");
+inline const QString &NoPassword = transponder::password::None;
+inline const QString &UnknownPassword = transponder::password::Unknown;
 } // namespace pwd
 
-} // namespace tavo::ctl
+} // namespace tavo::console::ctl

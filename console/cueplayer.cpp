@@ -1,4 +1,4 @@
-#include "core/cueplayer.h"
+#include "console/cueplayer.h"
 
 #include "core/regularfile.h"
 
@@ -8,15 +8,15 @@
 #include <QSoundEffect>
 #include <QUrl>
 
-namespace tavo {
+namespace tavo::console {
 
 namespace {
 int slot(Cue cue)
 {
     switch (cue) {
-    case Cue::Sound1: return 0;
-    case Cue::Sound3: return 1;
-    case Cue::Sound4: return 2;
+    case Cue::Success: return 0;
+    case Cue::NoReply: return 1;
+    case Cue::BadReply: return 2;
     }
     return 0;
 }
@@ -24,7 +24,7 @@ int slot(Cue cue)
 bool isReadableWav(const QString &path)
 {
     QFile f;
-    if (path.isEmpty() || !openRegularFile(f, path, QIODevice::ReadOnly))
+    if (path.isEmpty() || !core::openRegularFile(f, path, QIODevice::ReadOnly))
         return false;
     const QByteArray head = f.read(12);
     return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
@@ -92,4 +92,4 @@ QSoundEffect *CuePlayer::effectFor(const QString &source)
     return effect;
 }
 
-} // namespace tavo
+} // namespace tavo::console

@@ -1,6 +1,6 @@
-#include "core/display.h"
+#include "console/display.h"
 
-namespace tavo {
+namespace tavo::console {
 
 namespace {
 QString rgbText(Rgb c) { return QStringLiteral("rgb(%1,%2,%3)").arg(c.r).arg(c.g).arg(c.b); }
@@ -41,4 +41,4 @@ QString describe(const Step &s)
     return QStringLiteral("focus ") + std::get<MoveFocus>(s).control;
 }
 
-} // namespace tavo
+} // namespace tavo::console
