@@ -1,13 +1,13 @@
 #include "cli/clitexts.h"
 #include "cli/portlist.h"
 #include "cli/session.h"
+#include "core/appfolders.h"
+#include "core/settings.h"
+#include "core/stopsignals.h"
 #include "link/hextext.h"
 #include "link/linktexts.h"
 #include "link/portnames.h"
 #include "link/readerport.h"
-#include "core/appfolders.h"
-#include "core/settings.h"
-#include "core/stopsignals.h"
 #include "tavoversion.h"
 #include "transponder/planning.h"
 
@@ -361,7 +361,8 @@ int main(int argc, char *argv[])
 
     const bool needFolders = !parser.isSet(settingsOption) || (parser.isSet(logOption) && !parser.isSet(logFileOption));
     const core::AppFolders folders =
-        needFolders ? core::chooseAppFolders(core::standardPlaces(QCoreApplication::applicationDirPath())) : core::AppFolders{};
+        needFolders ? core::chooseAppFolders(core::standardPlaces(QCoreApplication::applicationDirPath()))
+                    : core::AppFolders{};
     const core::SettingsFile settings =
         core::SettingsFile::read(parser.isSet(settingsOption) ? parser.value(settingsOption) : folders.iniPath);
 

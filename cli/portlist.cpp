@@ -1,7 +1,7 @@
 #include "cli/portlist.h"
 
-#include "link/portnames.h"
 #include "core/settings.h"
+#include "link/portnames.h"
 
 #include <QDir>
 #include <QFileInfo>

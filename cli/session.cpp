@@ -124,10 +124,10 @@ int Session::open(const LineChoice &choice, QString *error)
         m_connection->setDevice(choice.device);
         const int opened = m_connection->OpenCommPort(choice.port);
         if (opened != 0 && error) {
-            const QString what = choice.device.isEmpty() ? QStringLiteral("port %1 (%2)")
-                                                               .arg(choice.port)
-                                                               .arg(link::deviceForPort(choice.port, m_settings))
-                                                         : choice.device;
+            const QString what =
+                choice.device.isEmpty()
+                    ? QStringLiteral("port %1 (%2)").arg(choice.port).arg(link::deviceForPort(choice.port, m_settings))
+                    : choice.device;
             const QString why = m_lastOpenError ? link::openErrorMessage(m_lastOpenError) : texts::NoSuchDevice;
             *error = QStringLiteral("cannot open %1: %2").arg(what, why);
         }

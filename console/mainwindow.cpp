@@ -3,12 +3,12 @@
 #include "console/captionfit.h"
 #include "console/centreonscreen.h"
 #include "console/consoletexts.h"
+#include "console/controls.h"
+#include "console/cueplayer.h"
 #include "console/events.h"
 #include "console/inputfilter.h"
 #include "console/messages.h"
 #include "console/widgetcolours.h"
-#include "console/controls.h"
-#include "console/cueplayer.h"
 #include "core/logbook.h"
 #include "core/timings.h"
 
@@ -135,8 +135,8 @@ MainWindow::MainWindow(CuePlayer *cues, QWidget *parent)
     setUpControls();
     m_objects.insert(objectName(), this);
     for (QObject *child : findChildren<QObject *>())
-        if (!child->objectName().isEmpty() && (child->isWidgetType() || qobject_cast<QAction *>(child) ||
-                                               qobject_cast<QTimer *>(child)))
+        if (!child->objectName().isEmpty() &&
+            (child->isWidgetType() || qobject_cast<QAction *>(child) || qobject_cast<QTimer *>(child)))
             m_objects.insert(child->objectName(), child);
     setUpLook();
     connectHandlers();

@@ -35,16 +35,23 @@ Steps readPage01(const transponder::TagFields &f)
 
 Steps readPage02(const transponder::TagFields &f, bool select)
 {
-    return {text(ctl::txtData2, f.byte),   colour(ctl::txtData2, colours::White), enable(ctl::txtData2),
-            passwordBackground(select),    show(ctl::lblPageData),                show(ctl::lblRPage),
-            hide(ctl::lblPWD),             hide(ctl::lblManCode),                 hide(ctl::lblID),
-            hide(ctl::lblSerialNo),        enable(ctl::lblData)};
+    return {text(ctl::txtData2, f.byte),
+            colour(ctl::txtData2, colours::White),
+            enable(ctl::txtData2),
+            passwordBackground(select),
+            show(ctl::lblPageData),
+            show(ctl::lblRPage),
+            hide(ctl::lblPWD),
+            hide(ctl::lblManCode),
+            hide(ctl::lblID),
+            hide(ctl::lblSerialNo),
+            enable(ctl::lblData)};
 }
 
 Steps readPage03(const transponder::TagFields &f, bool select)
 {
-    Steps s{text(ctl::txtCode, f.manufacturer),     text(ctl::txtSerialNo, f.serial),
-            colour(ctl::txtCode, colours::White),   enable(ctl::txtCode),
+    Steps s{text(ctl::txtCode, f.manufacturer),       text(ctl::txtSerialNo, f.serial),
+            colour(ctl::txtCode, colours::White),     enable(ctl::txtCode),
             colour(ctl::txtSerialNo, colours::White), enable(ctl::txtSerialNo)};
     s << passwordBackground(select) << (select ? enable(ctl::txtPWD) : disable(ctl::txtPWD));
     for (const QString &label : {ctl::lblManCode, ctl::lblID, ctl::lblSerialNo})
@@ -60,7 +67,7 @@ Steps readDataPage(const QString &page, const transponder::TagFields &f, bool se
 {
     const bool dataPage = transponder::isDataPage(page);
     if (!dataPage && !transponder::isLongPage(page))
-        return {passwordBackground(select), show(ctl::lblPageData), show(ctl::lblRPage), show(ctl::lblPWD),
+        return {passwordBackground(select), show(ctl::lblPageData), show(ctl::lblRPage),   show(ctl::lblPWD),
                 hide(ctl::lblManCode),      hide(ctl::lblID),       hide(ctl::lblSerialNo)};
     Steps s{text(ctl::txtData10, f.data), colour(ctl::txtData10, colours::White), enable(ctl::txtData10)};
     if (dataPage)
@@ -110,7 +117,8 @@ Steps unanswered(Operation op, const Outcome &o)
 {
     const bool read = op == Operation::Read;
     switch (o.kind) {
-    case ReplyKind::BadBlockCheck: return {text(ctl::txtResp, o.response), link(LinkState::BadReply), cue(Cue::BadReply)};
+    case ReplyKind::BadBlockCheck:
+        return {text(ctl::txtResp, o.response), link(LinkState::BadReply), cue(Cue::BadReply)};
     case ReplyKind::NoTag:
         return (read ? Steps{text(ctl::txtResp, o.response), link(LinkState::Answered), cue(Cue::BadReply)}
                      : Steps{text(ctl::txtResp, o.response)}) +
@@ -125,9 +133,8 @@ Steps unanswered(Operation op, const Outcome &o)
 // The continuous read's headings PWD, MFG CODE and SERIAL No. over its lines.
 Steps cycleHeadings()
 {
-    return {show(ctl::lblPassWord),   show(ctl::lblManCode),   show(ctl::lblID),
-            enable(ctl::lblManCode),  enable(ctl::lblID),      enable(ctl::lblCode),
-            enable(ctl::lblSerialNo), enable(ctl::txtSerialNo)};
+    return {show(ctl::lblPassWord), show(ctl::lblManCode), show(ctl::lblID),         enable(ctl::lblManCode),
+            enable(ctl::lblID),     enable(ctl::lblCode),  enable(ctl::lblSerialNo), enable(ctl::txtSerialNo)};
 }
 
 const QString *const CommandOptions[] = {&ctl::optLock, &ctl::optRead, &ctl::optWrite};
@@ -170,7 +177,8 @@ Steps cycleShown(const transponder::CycleOutcome &o)
     switch (o.kind) {
     case ReplyKind::NoReply: return noReply() << clock();
     case ReplyKind::BadBlockCheck: return {link(LinkState::BadReply)};
-    case ReplyKind::NoTag: return Steps{text(ctl::txtResp, o.history)} + hideHeadings() + Steps{link(LinkState::Answered)};
+    case ReplyKind::NoTag:
+        return Steps{text(ctl::txtResp, o.history)} + hideHeadings() + Steps{link(LinkState::Answered)};
     case ReplyKind::BadTagCrc: return {};
     case ReplyKind::Answered: break;
     }
@@ -215,7 +223,8 @@ Steps readerNotConnected() { return {message(Icon::Critical, link::texts::Unable
 
 Steps noReaderFound()
 {
-    return {text(ctl::cmbComms, QString::number(link::FirstSearchPort)), message(Icon::Critical, link::texts::NoConnection)};
+    return {text(ctl::cmbComms, QString::number(link::FirstSearchPort)),
+            message(Icon::Critical, link::texts::NoConnection)};
 }
 
 Steps pickFailed(const QString &portText) { return {message(Icon::Critical, link::texts::CheckPort.arg(portText))}; }

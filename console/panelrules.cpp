@@ -45,7 +45,8 @@ void commandButtons(Steps &steps, const QString &chosen)
 {
     for (const QString &button : {ctl::cmdRead, ctl::cmdWrite, ctl::cmdLock, ctl::cmdContRead}) {
         const bool isChosen = button == chosen;
-        steps << command(button, isChosen ? CommandState::Chosen : CommandState::NotChosen) << enabled(button, isChosen);
+        steps << command(button, isChosen ? CommandState::Chosen : CommandState::NotChosen)
+              << enabled(button, isChosen);
     }
 }
 

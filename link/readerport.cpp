@@ -1,8 +1,8 @@
 #include "link/readerport.h"
 
+#include "core/delay.h"
 #include "link/hextext.h"
 #include "link/linktexts.h"
-#include "core/delay.h"
 
 #include <QFileInfo>
 

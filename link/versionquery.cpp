@@ -1,11 +1,11 @@
 #include "link/versionquery.h"
 
+#include "core/timings.h"
 #include "link/hextext.h"
 #include "link/linktexts.h"
 #include "link/loggedexchange.h"
 #include "link/readerframes.h"
 #include "link/readerport.h"
-#include "core/timings.h"
 
 namespace tavo::link {
 

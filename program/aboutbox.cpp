@@ -1,8 +1,8 @@
 #include "program/aboutbox.h"
 
 #include "console/centreonscreen.h"
-#include "console/widgetcolours.h"
 #include "console/display.h"
+#include "console/widgetcolours.h"
 #include "program/programtexts.h"
 #include "tavoversion.h"
 #include "ui_aboutbox.h"
@@ -27,7 +27,8 @@ void showPath(QLabel *label, const QString &caption, const QString &path)
 }
 } // namespace
 
-AboutBox::AboutBox(const core::AppFolders &folders, QWidget *parent) : QDialog(parent), m_ui(std::make_unique<Ui::AboutBox>())
+AboutBox::AboutBox(const core::AppFolders &folders, QWidget *parent)
+    : QDialog(parent), m_ui(std::make_unique<Ui::AboutBox>())
 {
     m_ui->setupUi(this);
     m_ui->lblVersion->setText(texts::VersionPrefix + QString::fromLatin1(build::Version));

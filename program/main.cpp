@@ -86,7 +86,8 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setQuitOnLastWindowClosed(false); // only Exit ends the program
 
-    tavo::program::Program program(tavo::core::chooseAppFolders(tavo::core::standardPlaces(QCoreApplication::applicationDirPath())));
+    tavo::program::Program program(
+        tavo::core::chooseAppFolders(tavo::core::standardPlaces(QCoreApplication::applicationDirPath())));
     const tavo::core::StopSignals stopSignals([&program] { program.Exit(); });
     // The start-up search runs inside the main loop, so an Exit chosen during
     // one of its waits can end the program like any later Exit.

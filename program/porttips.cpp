@@ -1,7 +1,7 @@
 #include "program/porttips.h"
 
-#include "link/portnames.h"
 #include "core/settings.h"
+#include "link/portnames.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

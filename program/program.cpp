@@ -39,22 +39,20 @@ Program::Program(const core::AppFolders &folders, QObject *parent)
     : QObject(parent), m_folders(folders), m_iniPath(folders.iniPath), m_settings(folders.iniPath),
       m_window(std::make_unique<MainWindow>(&m_cues)),
       m_connection(std::make_unique<link::Connection>(m_port, m_log, m_settings)),
-      m_contRead(std::make_unique<transponder::ContinuousRead>(transponder::Context{m_port, m_log},
-                                                               m_window->timer2())),
+      m_contRead(
+          std::make_unique<transponder::ContinuousRead>(transponder::Context{m_port, m_log}, m_window->timer2())),
       m_quit([] { QTimer::singleShot(core::timing::ExitCueMs, qApp, &QCoreApplication::quit); })
 {
     MainWindow *w = m_window.get();
     const transponder::Context line{m_port, m_log};
     connect(w, &MainWindow::readClicked, this, [this, line] {
-        apply(view::operationShown(view::Operation::Read, transponder::ReadPage(line, *this),
-                                   isTicked(ctl::chkSelect)));
+        apply(
+            view::operationShown(view::Operation::Read, transponder::ReadPage(line, *this), isTicked(ctl::chkSelect)));
     });
-    connect(w, &MainWindow::writeClicked, this, [this, line] {
-        apply(view::operationShown(view::Operation::Write, transponder::WritePage(line, *this)));
-    });
-    connect(w, &MainWindow::lockClicked, this, [this, line] {
-        apply(view::operationShown(view::Operation::Lock, transponder::LockPage(line, *this)));
-    });
+    connect(w, &MainWindow::writeClicked, this,
+            [this, line] { apply(view::operationShown(view::Operation::Write, transponder::WritePage(line, *this))); });
+    connect(w, &MainWindow::lockClicked, this,
+            [this, line] { apply(view::operationShown(view::Operation::Lock, transponder::LockPage(line, *this))); });
     connect(w, &MainWindow::contReadClicked, this, &Program::startStopContinuousRead);
     connect(w->timer2(), &QTimer::timeout, m_contRead.get(), &transponder::ContinuousRead::tick);
     connect(m_contRead.get(), &transponder::ContinuousRead::runningChanged, this, [this](bool running) {
@@ -84,8 +82,9 @@ void Program::connectReaderCheck()
         // A port that cannot be opened is said on the terminal too, where the
         // way out (a command to type) can be copied from.
         if (!m_exiting)
-            std::fprintf(stderr, "tavo: %s\n",
-                         qPrintable(link::openErrorMessage(code).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
+            std::fprintf(
+                stderr, "tavo: %s\n",
+                qPrintable(link::openErrorMessage(code).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
         apply(view::openFailed(code));
     });
     connect(c, &link::Connection::versionQueryStarted, this, [this] { apply(step::text(ctl::txtResp, QString())); });
@@ -107,8 +106,10 @@ void Program::StartUp()
     m_rememberedPort = m_settings.value(core::ini::General, core::ini::Port, core::ini::Missing);
     const int remembered = link::portNumber(m_rememberedPort);
     m_connection->setCurrentPort(remembered);
-    apply(step::text(ctl::cmbComms, m_rememberedPort));
+    // The tooltips first: giving the shown entry its tooltip puts that
+    // entry's text back into the box, and the box must show the port remembered.
     attachPortToolTips(qobject_cast<QComboBox *>(m_window->control(ctl::cmbComms)), m_settings);
+    apply(step::text(ctl::cmbComms, m_rememberedPort));
     m_cues.setFiles(m_settings.value(core::ini::Sound, core::ini::Sound1, core::ini::Missing),
                     m_settings.value(core::ini::Sound, core::ini::Sound3, core::ini::Missing),
                     m_settings.value(core::ini::Sound, core::ini::Sound4, core::ini::Missing));

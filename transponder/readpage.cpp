@@ -126,6 +126,9 @@ Outcome decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange 
     return out;
 }
 
-Outcome ReadPage(const Context &context, Front &front) { return runOperation(context, front, planReadPage, decodeReadPage); }
+Outcome ReadPage(const Context &context, Front &front)
+{
+    return runOperation(context, front, planReadPage, decodeReadPage);
+}
 
 } // namespace tavo::transponder

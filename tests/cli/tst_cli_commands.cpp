@@ -191,7 +191,7 @@ private slots:
             << QStringList{"lock", "08", "--yes", "--password", "12F"} << tavo::cli::texts::PasswordNotHex.arg("12F");
         QTest::newRow("write, password FF with SELECT")
             << QStringList{"write", "02", "12", "--password", "FF"} << tt::texts::SelectMismatchWrite;
-        QTest::newRow("data that is not hex") << QStringList{"write", "02", "XY"} << tavo::link::texts::NotHex;
+        QTest::newRow("data that is not hex") << QStringList{"write", "02", "XY"} << tavo::transponder::texts::NotHex;
         QTest::newRow("lock without --yes off a terminal")
             << QStringList{"lock", "02"} << tavo::cli::texts::LockNeedsYes;
         // Pages the tag does not have would reach page 01's address.

@@ -7,7 +7,7 @@
 #include <QUrl>
 
 using namespace tavo;
-using namespace tavo::core;
+using namespace tavo::console;
 
 class TestCuePlayer : public QObject {
     Q_OBJECT

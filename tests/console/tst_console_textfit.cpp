@@ -3,6 +3,7 @@
 // Liberation Sans shows Arial in whatever its fontconfig picks.
 
 #include "console/mainwindow.h"
+#include "console/consoletexts.h"
 #include "console/messages.h"
 #include "link/linktexts.h"
 #include "core/logbook.h"
@@ -78,7 +79,7 @@ private slots:
                 box->close();
             }
         });
-        tavo::console::showMessage(w.get(), tavo::console::Icon::Critical, tavo::link::texts::NotHex);
+        tavo::console::showMessage(w.get(), tavo::console::Icon::Critical, tavo::transponder::texts::NotHex);
         QVERIFY2(cutInBox.isEmpty(), qPrintable(cutInBox.join(QLatin1Char('\n'))));
     }
 };

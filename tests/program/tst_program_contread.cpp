@@ -1,11 +1,12 @@
+#include "console/consoletexts.h"
+#include "core/delay.h"
+#include "core/timings.h"
 #include "link/connection.h"
 #include "link/linktexts.h"
-#include "core/delay.h"
 #include "tests/console/consoletestkit.h"
 #include "tests/program/programfixture.h"
 #include "transponder/continuousread.h"
 #include "transponder/tagtexts.h"
-#include "core/timings.h"
 
 #include <QAction>
 #include <QTimer>
@@ -161,7 +162,7 @@ private slots:
         // Each reply comes halfway through the pause that follows its timeout:
         // after its own cycle's wait, well before the next cycle's request.
         reader().setFault(tavo::sim::Fault::Late);
-        reader().setLateDelay(tag::timing::ContReadWaitMs + tag::timing::ContReadTimeoutPauseMs / 2);
+        reader().setLateDelay(tavo::core::timing::ContReadWaitMs + tavo::core::timing::ContReadTimeoutPauseMs / 2);
         QStringList events;
         connect(&reader(), &VirtualReader::requestReceived, this, [&events] { events << QStringLiteral("request"); });
         connect(&reader(), &VirtualReader::replySent, this, [&events] { events << QStringLiteral("late reply"); });
@@ -402,7 +403,7 @@ private slots:
         select();
         press();
         if (stopped) {
-            QTRY_COMPARE_WITH_TIMEOUT(f().program->connection().CurrentPort(), QStringLiteral("5"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(f().program->connection().CurrentPort(), 5, 10000);
             QTRY_VERIFY(!f().program->port().isBusy());
             QTest::qWait(400); // a read still going would have sent its next request by now
         } else {

@@ -1,3 +1,4 @@
+#include "console/outcomeview.h"
 #include "link/linktexts.h"
 #include "tests/program/operator.h"
 #include "tests/program/programfixture.h"
@@ -385,16 +386,18 @@ private slots:
         // A plan whose password place holds a space, as no operation lets through.
         const tag::Planner plan = [](const tag::Panel &) {
             tag::Plan p;
-            p.request = tag::Request{QStringLiteral("Read Page 08 Command"),
-                                     QStringLiteral("0110C80132AA004A01E00108020423 5C0DB740")};
+            p.request = tavo::link::Request{QStringLiteral("Read Page 08 Command"),
+                                            QStringLiteral("0110C80132AA004A01E00108020423 5C0DB740"), 500};
             return p;
         };
         const tag::Decoder decode = [](const tag::Plan &, const tag::Panel &, const tavo::link::Exchange &) {
-            return tavo::console::Steps{tavo::console::step::text(ctl::txtResp, QStringLiteral("decoded"))};
+            return tag::Outcome{
+                .started = true, .kind = tag::ReplyKind::Answered, .response = QStringLiteral("decoded")};
         };
-        tag::runOperation({*f.program, f.program->port(), f.program->log()}, plan, decode);
+        const tag::Outcome outcome = tag::runOperation({f.program->port(), f.program->log()}, *f.program, plan, decode);
+        f.program->apply(tavo::console::view::operationShown(tavo::console::view::Operation::Read, outcome));
         QTest::qWait(100);
-        QCOMPARE(f.messages, QList{critical(linktexts::NotHex)});
+        QCOMPARE(f.messages, QList{critical(tag::texts::NotHex)});
         QVERIFY(reader.requests().isEmpty());
         QCOMPARE(f.logBody(), QStringList());
         QCOMPARE(f.text(ctl::txtResp), Version);

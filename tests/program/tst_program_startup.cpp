@@ -3,9 +3,9 @@
 #include "link/linktexts.h"
 #include "link/readerport.h"
 #include "tests/console/consoletestkit.h"
+#include "tests/core/fileopens.h"
 #include "tests/program/operator.h"
 #include "tests/program/programfixture.h"
-#include "tests/core/fileopens.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -171,9 +171,10 @@ private slots:
                        .toUtf8());
         QList<QPair<Cue, QString>> played;
         f.create();
-        QObject::connect(&f.program->cues(), &tavo::console::CuePlayer::cueStarted, [&](Cue cue, const QString &source) {
-            played.append({cue, source});
-        });
+        QObject::connect(&f.program->cues(), &tavo::console::CuePlayer::cueStarted,
+                         [&](Cue cue, const QString &source) {
+                             played.append({cue, source});
+                         });
         f.program->StartUp();
         reader.setFault(Fault::Silent);
         kit::click(f.window(), ctl::cmdRead);
@@ -215,6 +216,25 @@ private slots:
         QVERIFY(!f.window().timer1()->isActive());
     }
 
+    // With no port remembered the selector shows "?", no port, and the search
+    // starts: a reader on port 1 that answers badly is one the search passes
+    // over, not a remembered port that failed its check.
+    void shouldSearchFromThePortsFirstWhenNoneIsRemembered()
+    {
+        Fixture f;
+        VirtualReader &bad = f.addReader(1, Fault::Bcc);
+        f.writeIni();
+        f.create();
+        QStringList shownAtOpen;
+        connect(&bad, &VirtualReader::requestReceived, this, [&] { shownAtOpen << f.text(ctl::cmbComms); });
+        QTimer::singleShot(0, this, [&] { shownAtOpen.prepend(f.text(ctl::cmbComms)); });
+        f.program->StartUp();
+        QCOMPARE(shownAtOpen, (QStringList{"?", "1"}));
+        QCOMPARE(bad.requests(), QList{VersionRequest});
+        QCOMPARE(f.messages, QList{critical(texts::NoConnection)});
+        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("1"));
+    }
+
     void shouldCheckTheReaderOnAPickedPort_data()
     {
         QTest::addColumn<QString>("port");
@@ -225,8 +245,7 @@ private slots:
         QTest::newRow("reader answers") << "5" << colours::Green << QList<Message>() << "5" << false;
         QTest::newRow("reader answers, port chosen through the entry's accessible action")
             << "5" << colours::Green << QList<Message>() << "5" << true;
-        QTest::newRow("no such port") << "9" << colours::Red
-                                      << QList{critical(texts::CheckPort.arg("9"))} << "7"
+        QTest::newRow("no such port") << "9" << colours::Red << QList{critical(texts::CheckPort.arg("9"))} << "7"
                                       << false;
         QTest::newRow("silent reader") << "6" << colours::Red
                                        << QList{critical(texts::Timeout), critical(texts::NoResponseFromReader)} << "7"
@@ -262,7 +281,7 @@ private slots:
         QCOMPARE(f.colour(ctl::cmbComms), colour);
         QCOMPARE(f.messages, messages);
         QVERIFY(f.ini().contains(QStringLiteral("Port=") + remembered + QLatin1Char('\n')));
-        QCOMPARE(f.program->connection().CurrentPort(), port);
+        QCOMPARE(f.program->connection().CurrentPort(), port.toInt());
     }
 
     // A number typed into the selector while the reader is being asked gives
@@ -293,7 +312,7 @@ private slots:
         QVERIFY(typed); // inside the version query's wait
         QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("5"));
         QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
-        QCOMPARE(f.program->connection().CurrentPort(), QStringLiteral("5"));
+        QCOMPARE(f.program->connection().CurrentPort(), 5);
         QVERIFY2(f.ini().contains(QStringLiteral("Port=5\n")), qPrintable(f.ini()));
         QCOMPARE(f.messages, QList<Message>());
     }
@@ -310,8 +329,8 @@ private slots:
         QSerialPort other(held.slavePath());
         QVERIFY(other.open(QIODevice::ReadWrite));
         kit::pick(f.window(), ctl::cmbComms, QStringLiteral("4"));
-        QCOMPARE(f.messages, (QList{information(tavo::link::openErrorMessage(EBUSY)),
-                                    critical(texts::CheckPort.arg("4"))}));
+        QCOMPARE(f.messages,
+                 (QList{information(tavo::link::openErrorMessage(EBUSY)), critical(texts::CheckPort.arg("4"))}));
         QCOMPARE(f.colour(ctl::cmbComms), colours::Yellow);
         QVERIFY(held.requests().isEmpty());
     }
