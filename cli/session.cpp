@@ -134,12 +134,12 @@ int Session::open(const LineChoice &choice, QString *error)
         return opened == 0 ? exitcode::Success : exitcode::PortError;
     }
     // As the console starts: the remembered port, else the search.
-    m_connection->discover(link::portNumber(m_settings.value(core::ini::General, core::ini::Port, core::ini::Missing)));
-    const int query = m_version ? m_version->result() : 2;
-    if (query == 0)
+    const link::ReaderCheck found = m_connection->discover(
+        link::portNumber(m_settings.value(core::ini::General, core::ini::Port, core::ini::Missing)));
+    if (found.state == link::LinkState::Answered)
         return exitcode::Success;
     if (m_port.isOpen())
-        return query == 1 ? exitcode::BadReply : exitcode::NoReply;
+        return found.state == link::LinkState::BadReply ? exitcode::BadReply : exitcode::NoReply;
     // A port that is there but refused is most likely the reader's: say why
     // rather than that there is none.
     if (!m_refused.isEmpty()) {

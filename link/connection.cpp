@@ -20,6 +20,12 @@ Connection::Connection(ReaderPort &port, core::LogBook &log, const core::Setting
 
 int Connection::OpenCommPort(int port) { return openAttempt(port, true); }
 
+void Connection::setState(LinkState state)
+{
+    m_state = state;
+    emit linkChanged(state);
+}
+
 int Connection::openAttempt(int port, bool mayReopen)
 {
     if (m_cancelled)
@@ -29,11 +35,11 @@ int Connection::openAttempt(int port, bool mayReopen)
     OpenResult opened = m_port.open(device);
     switch (opened.error) {
     case OpenError::None: emit openEnded(); return 0;
-    case OpenError::InvalidPort: emit linkChanged(LinkState::NoReply); return 1;
+    case OpenError::InvalidPort: setState(LinkState::NoReply); return 1;
     case OpenError::AlreadyOpen:
         if (mayReopen) {
             m_port.close();
-            emit linkChanged(LinkState::NoReply);
+            setState(LinkState::NoReply);
             const int result = openAttempt(port, false);
             emit openEnded();
             return result;
@@ -43,7 +49,7 @@ int Connection::openAttempt(int port, bool mayReopen)
     case OpenError::Other: break;
     }
     emit openFailed(opened.code);
-    emit linkChanged(LinkState::BadReply);
+    setState(LinkState::BadReply);
     emit openEnded();
     return 3;
 }
@@ -56,50 +62,55 @@ VersionOutcome Connection::checkReader()
     // meanwhile (a number typed during the wait) does not count.
     if (outcome.kind == ExchangeOutcome::Answered && !m_cancelled && m_device.isEmpty())
         m_settings.write(core::ini::General, core::ini::Port, QString::number(m_currentPort));
+    m_state = outcome.kind == ExchangeOutcome::Answered        ? LinkState::Answered
+              : outcome.kind == ExchangeOutcome::BadBlockCheck ? LinkState::BadReply
+                                                               : LinkState::NoReply;
     emit versionChecked(outcome, m_currentPort);
     return outcome;
 }
 
-void Connection::discover(int rememberedPort)
+ReaderCheck Connection::discover(int rememberedPort)
 {
     PortClaim claim = m_port.claim();
     if (!claim)
-        return;
+        return ended();
     if (OpenCommPort(rememberedPort) == 0) {
         if (checkReader().result() != 0)
             emit readerNotConnected();
-        return;
+        return ended();
     }
     Delay(timing::SearchStartDelayMs);
     for (int i = FirstSearchPort; i <= LastSearchPort && !m_cancelled; ++i) {
         emit portTried(i);
         if (OpenCommPort(i) == 0 && checkReader().result() == 0)
-            return;
+            return ended();
         Delay(timing::SearchStepDelayMs);
     }
     if (m_cancelled)
-        return;
+        return ended();
     emit noReaderFound();
     Delay(timing::SearchEndDelayMs);
+    return ended();
 }
 
-void Connection::pickPort(int port)
+ReaderCheck Connection::pickPort(int port)
 {
     PortClaim claim = m_port.claim();
     if (m_cancelled)
-        return;
+        return ended();
     if (!claim) {
         emit pickRefused(m_currentPort);
-        return;
+        return ended();
     }
     m_port.close();
     if (OpenCommPort(port) != 0) {
         emit pickFailed(port);
-        return;
+        return ended();
     }
     Delay(timing::PickDelayMs);
     if (checkReader().result() != 0)
         emit noResponseFromReader();
+    return ended();
 }
 
 } // namespace tavo::link

@@ -14,6 +14,13 @@ class SettingsFile;
 
 namespace tavo::link {
 
+// Where a reader check ended: the port last opened or tried, and the state
+// of the line there.
+struct ReaderCheck {
+    int port = 0;
+    LinkState state = LinkState::NoReply;
+};
+
 // The port's life and the reader check: opening a port by its number, the
 // version query, the search at start-up and the operator's port pick. It
 // works on port numbers and reports what happens as it happens, on the
@@ -33,10 +40,10 @@ public:
     VersionOutcome checkReader();
 
     // Start-up: the remembered port, else a search of ports 1 to 50.
-    void discover(int rememberedPort);
+    ReaderCheck discover(int rememberedPort);
     // The operator picked a port. While another procedure holds the port the
     // pick is refused (pickRefused) and nothing is opened.
-    void pickPort(int port);
+    ReaderCheck pickPort(int port);
 
     // A device named outright (the command-line tool's --device) is opened
     // in place of a port number's; having no number, it is never remembered.
@@ -79,11 +86,14 @@ signals:
 
 private:
     int openAttempt(int port, bool mayReopen);
+    ReaderCheck ended() const { return {m_currentPort, m_state}; }
+    void setState(LinkState state);
 
     ReaderPort &m_port;
     core::LogBook &m_log;
     const core::SettingsFile &m_settings;
     int m_currentPort = 0;
+    LinkState m_state = LinkState::NoReply;
     QString m_device;
     bool m_cancelled = false;
 };
