@@ -1,5 +1,4 @@
 #include "console/controls.h"
-#include "console/displaystate.h"
 #include "console/mainwindow.h"
 #include "console/outcomeview.h"
 #include "link/exchange.h"
@@ -73,7 +72,7 @@ Seen timeoutShown(const Steps &before = {})
 // The headings that go when the reader reports that no tag answered.
 Steps noTagHeadings() { return hidden({ctl::lblPWD, ctl::lblPageData, ctl::lblManCode, ctl::lblID}); }
 
-namespace read {
+namespace reading {
 // "01": the password goes to its box, which is closed again; SELECT is
 // unticked; a password other than FF enables its ADR label.
 Seen page01(const QString &line, const QString &pwd)
@@ -147,11 +146,11 @@ Seen noTag()
         noTagHeadings()};
 }
 Seen badTagCrc() { return {{step::text(ctl::txtResp, NoTag), step::cue(Cue::BadReply)}}; }
-} // namespace read
+} // namespace reading
 
 // The write and the lock name the check that failed; the reader's "no tag"
 // plays nothing and leaves the link's colour.
-namespace writeOrLock {
+namespace writingOrLocking {
 Seen badBlockCheck()
 {
     return {{step::text(ctl::txtResp, " > No Tag Found (LRC)"), step::colour(ctl::cmbComms, colours::Yellow),
@@ -159,9 +158,9 @@ Seen badBlockCheck()
 }
 Seen noTag() { return {Steps{step::text(ctl::txtResp, " No Tag Found")} + noTagHeadings()}; }
 Seen badTagCrc() { return {{step::text(ctl::txtResp, " > No Tag Found (CRC)"), step::cue(Cue::BadReply)}}; }
-} // namespace writeOrLock
+} // namespace writingOrLocking
 
-namespace write {
+namespace writing {
 // "01": the tag's new password goes to its box.
 Seen page01(const QString &line, const QString &pwd)
 {
@@ -173,9 +172,9 @@ Seen listedPage(const QString &line)
 {
     return {answerShown(line) + visible({ctl::lblPageData}) + hidden({ctl::lblPWD, ctl::lblManCode, ctl::lblID})};
 }
-} // namespace write
+} // namespace writing
 
-namespace lock {
+namespace locking {
 // "01": the tag's password goes to its box.
 Seen page01(const QString &line, const QString &pwd)
 {
@@ -189,7 +188,7 @@ Seen listedPage(const QString &line)
 }
 // Any other page: no heading changes.
 Seen otherPage(const QString &line) { return {answerShown(line)}; }
-} // namespace lock
+} // namespace locking
 
 namespace cycle {
 const QString Kept = QStringLiteral(" 11  22   333333\r\n");
@@ -260,90 +259,90 @@ void OutcomeViewTest::shouldShowAReadByPageAndReply_data()
     // "01"
     const Panel p01 = readPanel("01", " ", false);
     QTest::newRow("01 password FF leaves ADR as it was")
-        << p01 << p01 << tagAnswer("FF0102030405", "04") << read::page01(" 01 FF   Unlocked", "FF");
+        << p01 << p01 << tagAnswer("FF0102030405", "04") << reading::page01(" 01 FF   Unlocked", "FF");
     QTest::newRow("01 password A5 enables ADR")
-        << p01 << p01 << tagAnswer("A50102030405", "06") << read::page01(" 01 A5   Locked page", "A5");
+        << p01 << p01 << tagAnswer("A50102030405", "06") << reading::page01(" 01 A5   Locked page", "A5");
     const Panel s01 = readPanel("01", "A5", true);
     QTest::newRow("01 select unticks SELECT")
-        << s01 << s01 << tagAnswer("A50102030405", "04") << read::page01(" 01 A5   Unlocked", "A5");
+        << s01 << s01 << tagAnswer("A50102030405", "04") << reading::page01(" 01 A5   Unlocked", "A5");
     const Panel p1 = readPanel("1", " ", false);
     QTest::newRow("1 typed fills the password box")
-        << p1 << p1 << tagAnswer("A50102030405", "04") << read::page01(" 1 A5   Unlocked", "A5");
+        << p1 << p1 << tagAnswer("A50102030405", "04") << reading::page01(" 1 A5   Unlocked", "A5");
 
     // "02"
     const Panel s02 = readPanel("02", "A5", true);
     QTest::newRow("02 data byte, select ticked: password box white")
-        << s02 << s02 << tagAnswer("A53C00000000", "09") << read::page02(" 02   3C Programming OK", "3C", true);
+        << s02 << s02 << tagAnswer("A53C00000000", "09") << reading::page02(" 02   3C Programming OK", "3C", true);
 
     // "03"
     const Panel p03 = readPanel("03", "FF", false);
     QTest::newRow("03 unticked closes the password box")
         << p03 << p03 << tagAnswer("FF0015123456", "0C")
-        << read::page03(" 03  15  563412   Unlocked", "15", "563412", false);
+        << reading::page03(" 03  15  563412   Unlocked", "15", "563412", false);
     const Panel s03 = readPanel("03", "A5", true);
     QTest::newRow("03 select keeps the password box open")
         << s03 << s03 << tagAnswer("A50015123456", "0C")
-        << read::page03(" 03  15  563412   Unlocked", "15", "563412", true);
+        << reading::page03(" 03  15  563412   Unlocked", "15", "563412", true);
     const Panel p3 = readPanel("3", "FF", false);
     QTest::newRow("3 typed shows the maker code and serial number")
         << p3 << p3 << tagAnswer("FF0015123456", "0C")
-        << read::page03(" 3  15  563412   Unlocked", "15", "563412", false);
+        << reading::page03(" 3  15  563412   Unlocked", "15", "563412", false);
 
     // "08", "09", "10"
     const Panel p08 = readPanel("08", "FF", false);
     QTest::newRow("08 unticked: password box light grey")
-        << p08 << p08 << tagAnswer(contents, "20") << read::dataPage(" 08  0504030201   Unlocked", data, false);
+        << p08 << p08 << tagAnswer(contents, "20") << reading::dataPage(" 08  0504030201   Unlocked", data, false);
     QTest::newRow("08 unknown error still sounds Sound1 and turns the link green")
-        << p08 << p08 << tagAnswer(contents, "24") << read::dataPage(" 08  0504030201   Unknown Error", data, false);
+        << p08 << p08 << tagAnswer(contents, "24") << reading::dataPage(" 08  0504030201   Unknown Error", data, false);
     const Panel s08 = readPanel("08", "A5", true);
     QTest::newRow("08 select: password box white")
-        << s08 << s08 << tagAnswer(contents, "22") << read::dataPage(" 08  0504030201   Locked page", data, true);
+        << s08 << s08 << tagAnswer(contents, "22") << reading::dataPage(" 08  0504030201   Locked page", data, true);
     QTest::newRow("08 select unticked during the wait: password box light grey")
         << s08 << readPanel("08", "A5", false) << tagAnswer(contents, "20")
-        << read::dataPage(" 08  0504030201   Unlocked", data, false);
+        << reading::dataPage(" 08  0504030201   Unlocked", data, false);
     QTest::newRow("08 plain, select ticked during the wait: password box white")
         << p08 << readPanel("08", "FF", true) << tagAnswer(contents, "20")
-        << read::dataPage(" 08  0504030201   Unlocked", data, true);
+        << reading::dataPage(" 08  0504030201   Unlocked", data, true);
     const Panel p09 = readPanel("09", "FF", false);
     QTest::newRow("09 plain") << p09 << p09 << tagAnswer(contents, "24")
-                              << read::dataPage(" 09  0504030201   Unlocked", data, false);
+                              << reading::dataPage(" 09  0504030201   Unlocked", data, false);
     const Panel p8 = readPanel("8", "FF", false);
     QTest::newRow("8 typed shows page 08's fields under 8")
-        << p8 << p8 << tagAnswer(contents, "20") << read::dataPage(" 8  0504030201   Unlocked", data, false);
+        << p8 << p8 << tagAnswer(contents, "20") << reading::dataPage(" 8  0504030201   Unlocked", data, false);
     QTest::newRow("page box moved during the wait: page 08 shown as the page sent")
         << p08 << readPanel("09", "FF", false) << tagAnswer(contents, "20")
-        << read::dataPage(" 08  0504030201   Unlocked", data, false);
+        << reading::dataPage(" 08  0504030201   Unlocked", data, false);
     QTest::newRow("page box moved to 01 during the wait: no password taken from page 08")
         << p08 << readPanel("01", "FF", false) << tagAnswer(contents, "20")
-        << read::dataPage(" 08  0504030201   Unlocked", data, false);
+        << reading::dataPage(" 08  0504030201   Unlocked", data, false);
     QTest::newRow("page box retyped as 8 during the wait: shown as typed")
         << p08 << readPanel("8", "FF", false) << tagAnswer(contents, "20")
-        << read::dataPage(" 8  0504030201   Unlocked", data, false);
+        << reading::dataPage(" 8  0504030201   Unlocked", data, false);
 
     // "11", "12": as "08" but the password box is left alone.
     const Panel p11 = readPanel("11", "FF", false);
     QTest::newRow("11 leaves the password box alone")
-        << p11 << p11 << tagAnswer(contents, "2E") << read::dataPage(" 11  0504030201 Page Locked", data, {});
+        << p11 << p11 << tagAnswer(contents, "2E") << reading::dataPage(" 11  0504030201 Page Locked", data, {});
     const Panel s11 = readPanel("11", "A5", true);
     QTest::newRow("11 select leaves it alone too")
-        << s11 << s11 << tagAnswer(contents, "2C") << read::dataPage(" 11  0504030201   Unlocked", data, {});
+        << s11 << s11 << tagAnswer(contents, "2C") << reading::dataPage(" 11  0504030201   Unlocked", data, {});
     const Panel p12 = readPanel("12", "FF", false);
     QTest::newRow("12 unknown error") << p12 << p12 << tagAnswer(contents, "33")
-                                      << read::dataPage(" 12  0504030201 Unknown Error", data, {});
+                                      << reading::dataPage(" 12  0504030201 Unknown Error", data, {});
 
     // Any other page.
     const Panel p04 = readPanel("04", "FF", false);
     QTest::newRow("04 in the response box only")
-        << p04 << p04 << tagAnswer(contents, "10") << read::otherPage(" 04  0504030201   Unlocked", false);
+        << p04 << p04 << tagAnswer(contents, "10") << reading::otherPage(" 04  0504030201   Unlocked", false);
     const Panel s04 = readPanel("04", "A5", true);
     QTest::newRow("04 with select ticked: password box white")
-        << s04 << s04 << tagAnswer(contents, "10") << read::otherPage(" 04  0504030201   Unlocked", true);
+        << s04 << s04 << tagAnswer(contents, "10") << reading::otherPage(" 04  0504030201   Unlocked", true);
 
     // The replies without a tag answer.
     QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
-                                     << read::badBlockCheck();
-    QTest::newRow("no tag") << p08 << p08 << answered("01010302") << read::noTag();
-    QTest::newRow("bad crc") << p08 << p08 << badCrcAnswer(contents, "20") << read::badTagCrc();
+                                     << reading::badBlockCheck();
+    QTest::newRow("no tag") << p08 << p08 << answered("01010302") << reading::noTag();
+    QTest::newRow("bad crc") << p08 << p08 << badCrcAnswer(contents, "20") << reading::badTagCrc();
     QTest::newRow("no reply") << p08 << p08 << Exchange{} << timeoutShown();
 }
 
@@ -360,32 +359,32 @@ void OutcomeViewTest::shouldShowAWriteByPageAndReply_data()
     // "01"
     const Panel p01 = writePanel("01", "3C");
     QTest::newRow("01 takes the new password")
-        << p01 << p01 << tagAnswer("3C0000000000", "05") << write::page01(" 01  3C Programmed OK", "3C");
+        << p01 << p01 << tagAnswer("3C0000000000", "05") << writing::page01(" 01  3C Programmed OK", "3C");
     const Panel p1 = writePanel("1", "3C");
     QTest::newRow("1 typed takes the new password")
-        << p1 << p1 << tagAnswer("3C0000000000", "05") << write::page01(" 1  3C Programmed OK", "3C");
+        << p1 << p1 << tagAnswer("3C0000000000", "05") << writing::page01(" 1  3C Programmed OK", "3C");
 
     // "02", "08" to "12"
     const Panel p02 = writePanel("02", "3C");
     QTest::newRow("02 data byte") << p02 << p02 << tagAnswer("FF3C00000000", "0A")
-                                  << write::listedPage(" 02  3C  Locked page");
+                                  << writing::listedPage(" 02  3C  Locked page");
     const Panel p08 = writePanel("08", "0123456789");
     QTest::newRow("08 worked example 21")
-        << p08 << p08 << tagAnswer(contents, "21") << write::listedPage(" 08 0123456789 Programmed OK");
+        << p08 << p08 << tagAnswer(contents, "21") << writing::listedPage(" 08 0123456789 Programmed OK");
     QTest::newRow("08 unknown error still sounds Sound1 and turns the link green")
-        << p08 << p08 << tagAnswer(contents, "30") << write::listedPage(" 08 0123456789  Unknown Error");
+        << p08 << p08 << tagAnswer(contents, "30") << writing::listedPage(" 08 0123456789  Unknown Error");
     const Panel p12 = writePanel("12", "0123456789");
     QTest::newRow("12 status 32") << p12 << p12 << tagAnswer(contents, "32")
-                                  << write::listedPage(" 12 0123456789  Locked page");
+                                  << writing::listedPage(" 12 0123456789  Locked page");
     const Panel p8 = writePanel("8", "0123456789");
     QTest::newRow("8 typed shows page 08's headings")
-        << p8 << p8 << tagAnswer(contents, "21") << write::listedPage(" 8 0123456789 Programmed OK");
+        << p8 << p8 << tagAnswer(contents, "21") << writing::listedPage(" 8 0123456789 Programmed OK");
 
     // The replies without a tag answer.
     QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
-                                     << writeOrLock::badBlockCheck();
-    QTest::newRow("no tag") << p08 << p08 << answered("01010302") << writeOrLock::noTag();
-    QTest::newRow("bad crc") << p08 << p08 << badCrcAnswer(contents, "21") << writeOrLock::badTagCrc();
+                                     << writingOrLocking::badBlockCheck();
+    QTest::newRow("no tag") << p08 << p08 << answered("01010302") << writingOrLocking::noTag();
+    QTest::newRow("bad crc") << p08 << p08 << badCrcAnswer(contents, "21") << writingOrLocking::badTagCrc();
     QTest::newRow("no reply") << p08 << p08 << Exchange{} << timeoutShown();
 }
 
@@ -402,34 +401,35 @@ void OutcomeViewTest::shouldShowALockByPageAndReply_data()
     // "01"
     const Panel p01 = lockPanel("01");
     QTest::newRow("01 copies the password")
-        << p01 << p01 << tagAnswer(contents, "06") << lock::page01(" 01  Page Locked", "A5");
+        << p01 << p01 << tagAnswer(contents, "06") << locking::page01(" 01  Page Locked", "A5");
     const Panel p1 = lockPanel("1");
     QTest::newRow("1 typed copies the password")
-        << p1 << p1 << tagAnswer(contents, "06") << lock::page01(" 1  Page Locked", "A5");
+        << p1 << p1 << tagAnswer(contents, "06") << locking::page01(" 1  Page Locked", "A5");
 
     // "02", "08" to "12"
     const Panel p02{.lockPage = "02", .pwd = "A5", .select = true};
-    QTest::newRow("02 status 0A") << p02 << p02 << tagAnswer(contents, "0A") << lock::listedPage(" 02  Page Locked");
+    QTest::newRow("02 status 0A") << p02 << p02 << tagAnswer(contents, "0A") << locking::listedPage(" 02  Page Locked");
     const Panel p08 = lockPanel("08");
-    QTest::newRow("08 status 22") << p08 << p08 << tagAnswer(contents, "22") << lock::listedPage(" 08  Page Locked");
+    QTest::newRow("08 status 22") << p08 << p08 << tagAnswer(contents, "22") << locking::listedPage(" 08  Page Locked");
     QTest::newRow("08 not executed still sounds Sound1 and turns the link green")
-        << p08 << p08 << tagAnswer(contents, "00") << lock::listedPage(" 08  Lock command not executed");
+        << p08 << p08 << tagAnswer(contents, "00") << locking::listedPage(" 08  Lock command not executed");
     const Panel p12 = lockPanel("12");
-    QTest::newRow("12 status 30") << p12 << p12 << tagAnswer(contents, "30") << lock::listedPage(" 12  Page Unlocked");
+    QTest::newRow("12 status 30") << p12 << p12 << tagAnswer(contents, "30")
+                                  << locking::listedPage(" 12  Page Unlocked");
     const Panel p8 = lockPanel("8");
     QTest::newRow("8 typed shows page 08's headings")
-        << p8 << p8 << tagAnswer(contents, "22") << lock::listedPage(" 8  Page Locked");
+        << p8 << p8 << tagAnswer(contents, "22") << locking::listedPage(" 8  Page Locked");
 
     // Any other page.
     const Panel p04 = lockPanel("04");
     QTest::newRow("04 changes no heading")
-        << p04 << p04 << tagAnswer(contents, "12") << lock::otherPage(" 04  Page Locked");
+        << p04 << p04 << tagAnswer(contents, "12") << locking::otherPage(" 04  Page Locked");
 
     // The replies without a tag answer.
     QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
-                                     << writeOrLock::badBlockCheck();
-    QTest::newRow("no tag") << p08 << p08 << answered("01010302") << writeOrLock::noTag();
-    QTest::newRow("bad crc") << p08 << p08 << badCrcAnswer(contents, "22") << writeOrLock::badTagCrc();
+                                     << writingOrLocking::badBlockCheck();
+    QTest::newRow("no tag") << p08 << p08 << answered("01010302") << writingOrLocking::noTag();
+    QTest::newRow("bad crc") << p08 << p08 << badCrcAnswer(contents, "22") << writingOrLocking::badTagCrc();
     QTest::newRow("no reply") << p08 << p08 << Exchange{} << timeoutShown();
 }
 
