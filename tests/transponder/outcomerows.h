@@ -1,12 +1,14 @@
 #pragma once
 
 #include "link/exchange.h"
+#include "tests/transponder/tagreplies.h"
 #include "transponder/operationrunner.h"
 #include "transponder/outcome.h"
 
 #include <QTest>
 
 #include <optional>
+#include <utility>
 
 // The rows of an operation's two tables: what a panel plans (the request, or
 // the refusal), and what a reply to that request turns into (the outcome, in
@@ -43,6 +45,40 @@ struct DecodeRow {
 
 inline Refusal failure(const QString &text) { return {Refusal::Kind::Failure, text}; }
 inline Refusal hint(const QString &text) { return {Refusal::Kind::Hint, text}; }
+
+// Page texts the tag has no address for, as typed and as padded: a read or a
+// lock of one would reach page 01 instead.
+inline const QList<std::pair<QString, QString>> UnknownPages{{"5", "05"},  {"05", "05"}, {"13", "13"}, {"99", "99"},
+                                                             {"AB", "AB"}, {"0", "00"},  {"", ""},     {"8 ", "8 "}};
+
+// What an operation calls the replies that carry no tag answer.
+struct UnansweredTexts {
+    QString badBlockCheck;
+    QString noTag;
+    QString badTagCrc;
+};
+
+// The rows of the replies without a tag answer, to the request `asked`
+// plans for `page`: every operation meets them alike but for their texts.
+// `contents` and `status` make the answer whose CRC is spoilt.
+inline void addUnansweredRows(const Panel &asked, const QString &page, const QString &contents, const QString &status,
+                              const UnansweredTexts &texts)
+{
+    using namespace tagreplies;
+    const auto row = [&](const char *name, const Exchange &exchange, ReplyKind kind, const QString &response) {
+        QTest::newRow(name) << DecodeRow{
+            .asked = asked, .exchange = exchange, .kind = kind, .page = page, .response = response};
+    };
+    row("bad block check", {tavo::link::ExchangeOutcome::BadBlockCheck, "010203"}, ReplyKind::BadBlockCheck,
+        texts.badBlockCheck);
+    row("no tag", answered("01010302"), ReplyKind::NoTag, texts.noTag);
+    row("bad crc", badCrcAnswer(contents, status), ReplyKind::BadTagCrc, texts.badTagCrc);
+    row("three bytes", answered(framed("01")), ReplyKind::BadTagCrc, texts.badTagCrc);
+    row("cut short behind a good crc", answered(framed("0B7E810C5B4F")), ReplyKind::BadTagCrc, texts.badTagCrc);
+    row("empty reply text", answered(""), ReplyKind::BadTagCrc, texts.badTagCrc);
+    row("odd reply text", answered("0101030"), ReplyKind::BadTagCrc, texts.badTagCrc);
+    row("no reply", {}, ReplyKind::NoReply, QStringLiteral(" Timeout - No response"));
+}
 
 } // namespace outcomerows
 
@@ -86,6 +122,16 @@ inline void verifyPlan(tavo::transponder::Planner plan)
     QCOMPARE(planned.request->waitMs, 500);
 }
 
+// The tag's values, field by field, so that a failure names the field.
+inline void verifyFields(const TagFields &shown, const TagFields &expected)
+{
+    QCOMPARE(shown.password, expected.password);
+    QCOMPARE(shown.byte, expected.byte);
+    QCOMPARE(shown.manufacturer, expected.manufacturer);
+    QCOMPARE(shown.serial, expected.serial);
+    QCOMPARE(shown.data, expected.data);
+}
+
 // The current row of a reply table: the reply to what `asked` planned,
 // decoded against the panel as it is after the wait.
 inline void verifyDecode(tavo::transponder::Planner plan, tavo::transponder::Decoder decode)
@@ -101,12 +147,8 @@ inline void verifyDecode(tavo::transponder::Planner plan, tavo::transponder::Dec
     QCOMPARE(out.response, row.response);
     QCOMPARE(out.status, row.status);
     QCOMPARE(out.success, row.success);
-    QCOMPARE(out.fields.password, row.fields.password);
-    QCOMPARE(out.fields.byte, row.fields.byte);
-    QCOMPARE(out.fields.manufacturer, row.fields.manufacturer);
-    QCOMPARE(out.fields.serial, row.fields.serial);
-    QCOMPARE(out.fields.data, row.fields.data);
     QCOMPARE(out.reply, row.exchange.reply);
+    verifyFields(out.fields, row.fields);
 }
 
 } // namespace outcomerows

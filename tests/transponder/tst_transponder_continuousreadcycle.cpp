@@ -106,12 +106,8 @@ void ContinuousReadCycleTest::shouldTurnEachReplyIntoTheHistory()
     QCOMPARE(cycle.history, row.history);
     QCOMPARE(cycle.status, row.status);
     QCOMPARE(cycle.success, row.success);
-    QCOMPARE(cycle.fields.password, row.fields.password);
-    QCOMPARE(cycle.fields.byte, row.fields.byte);
-    QCOMPARE(cycle.fields.manufacturer, row.fields.manufacturer);
-    QCOMPARE(cycle.fields.serial, row.fields.serial);
-    QCOMPARE(cycle.fields.data, row.fields.data);
     QCOMPARE(cycle.reply, row.exchange.reply);
+    verifyFields(cycle.fields, row.fields);
 }
 
 void ContinuousReadCycleTest::shouldKeepTheNewestThousandCharacters()

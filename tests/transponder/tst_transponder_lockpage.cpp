@@ -4,11 +4,8 @@
 
 #include <QTest>
 
-#include <utility>
-
 using namespace tagreplies;
 using namespace outcomerows;
-using tavo::link::ExchangeOutcome;
 
 namespace {
 Panel lockPanel(const QString &page, const QString &pwd, bool select)
@@ -73,15 +70,8 @@ void LockPageTest::shouldPlanTheRequestOrRefuseIt_data()
 
     // Pages the tag does not have would lock page 01, the password's page.
     const Refusal notLockable = failure("Only pages 01 to 04, 06 to 12 and 28 to 30 can be locked");
-    for (const auto &[typed, padded] : {std::pair{"5", "05"},
-                                        {"05", "05"},
-                                        {"13", "13"},
-                                        {"99", "99"},
-                                        {"AB", "AB"},
-                                        {"0", "00"},
-                                        {"", ""},
-                                        {"8 ", "8 "}})
-        QTest::addRow("'%s' refused", typed)
+    for (const auto &[typed, padded] : UnknownPages)
+        QTest::addRow("'%s' refused", qPrintable(typed))
             << PlanRow{.panel = lockPanel(typed, "FF", false), .page = padded, .refusal = notLockable};
     QTest::newRow("page refused before the password is looked at")
         << PlanRow{.panel = lockPanel("13", " ", true), .page = "13", .refusal = notLockable};
@@ -218,31 +208,7 @@ void LockPageTest::shouldDecodeTheReply_data()
                                                          .success = true};
 
     // The lock names the check that failed.
-    QTest::newRow("bad block check") << DecodeRow{.asked = p08,
-                                                  .exchange = {ExchangeOutcome::BadBlockCheck, "010203"},
-                                                  .kind = ReplyKind::BadBlockCheck,
-                                                  .page = "08",
-                                                  .response = " > No Tag Found (LRC)"};
-    QTest::newRow("no tag") << DecodeRow{.asked = p08,
-                                         .exchange = answered("01010302"),
-                                         .kind = ReplyKind::NoTag,
-                                         .page = "08",
-                                         .response = " No Tag Found"};
-    const QString badCrc = QStringLiteral(" > No Tag Found (CRC)");
-    QTest::newRow("bad crc") << DecodeRow{.asked = p08,
-                                          .exchange = badCrcAnswer(Contents, "22"),
-                                          .kind = ReplyKind::BadTagCrc,
-                                          .page = "08",
-                                          .response = badCrc};
-    QTest::newRow("three bytes") << DecodeRow{.asked = p08,
-                                              .exchange = answered(framed("01")),
-                                              .kind = ReplyKind::BadTagCrc,
-                                              .page = "08",
-                                              .response = badCrc};
-    QTest::newRow("empty reply text") << DecodeRow{
-        .asked = p08, .exchange = answered(""), .kind = ReplyKind::BadTagCrc, .page = "08", .response = badCrc};
-    QTest::newRow("no reply") << DecodeRow{
-        .asked = p08, .exchange = {}, .kind = ReplyKind::NoReply, .page = "08", .response = " Timeout - No response"};
+    addUnansweredRows(p08, "08", Contents, "22", {" > No Tag Found (LRC)", " No Tag Found", " > No Tag Found (CRC)"});
 }
 
 void LockPageTest::shouldDecodeTheReply()

@@ -4,11 +4,8 @@
 
 #include <QTest>
 
-#include <utility>
-
 using namespace tagreplies;
 using namespace outcomerows;
-using tavo::link::ExchangeOutcome;
 
 namespace {
 Panel readPanel(const QString &page, const QString &pwd, bool select)
@@ -84,15 +81,8 @@ void ReadPageTest::shouldPlanTheRequestForThePage_data()
 
     // Pages the tag does not have would be read at page 01's address.
     const Refusal notReadable = failure("Only pages 01 to 04, 06 to 12 and 28 to 30 can be read");
-    for (const auto &[typed, padded] : {std::pair{"5", "05"},
-                                        {"05", "05"},
-                                        {"13", "13"},
-                                        {"99", "99"},
-                                        {"AB", "AB"},
-                                        {"0", "00"},
-                                        {"", ""},
-                                        {"8 ", "8 "}})
-        QTest::addRow("'%s' refused", typed)
+    for (const auto &[typed, padded] : UnknownPages)
+        QTest::addRow("'%s' refused", qPrintable(typed))
             << PlanRow{.panel = readPanel(typed, "FF", false), .page = padded, .refusal = notReadable};
     QTest::newRow("page refused before the password is looked at")
         << PlanRow{.panel = readPanel("13", " ", true), .page = "13", .refusal = notReadable};
@@ -449,34 +439,7 @@ void ReadPageTest::shouldDecodeTheReply_data()
 
     // Every reply without a tag answer reads " > No Tag Found" to the read.
     const QString noTag = QStringLiteral(" > No Tag Found");
-    QTest::newRow("bad block check") << DecodeRow{.asked = p08,
-                                                  .exchange = {ExchangeOutcome::BadBlockCheck, "010203"},
-                                                  .kind = ReplyKind::BadBlockCheck,
-                                                  .page = "08",
-                                                  .response = noTag};
-    QTest::newRow("no tag") << DecodeRow{
-        .asked = p08, .exchange = answered("01010302"), .kind = ReplyKind::NoTag, .page = "08", .response = noTag};
-    QTest::newRow("bad crc") << DecodeRow{.asked = p08,
-                                          .exchange = badCrcAnswer(Contents, "20"),
-                                          .kind = ReplyKind::BadTagCrc,
-                                          .page = "08",
-                                          .response = noTag};
-    QTest::newRow("three bytes") << DecodeRow{.asked = p08,
-                                              .exchange = answered(framed("01")),
-                                              .kind = ReplyKind::BadTagCrc,
-                                              .page = "08",
-                                              .response = noTag};
-    QTest::newRow("cut short behind a good crc") << DecodeRow{.asked = p08,
-                                                              .exchange = answered(framed("0B7E810C5B4F")),
-                                                              .kind = ReplyKind::BadTagCrc,
-                                                              .page = "08",
-                                                              .response = noTag};
-    QTest::newRow("empty reply text") << DecodeRow{
-        .asked = p08, .exchange = answered(""), .kind = ReplyKind::BadTagCrc, .page = "08", .response = noTag};
-    QTest::newRow("odd reply text") << DecodeRow{
-        .asked = p08, .exchange = answered("0101030"), .kind = ReplyKind::BadTagCrc, .page = "08", .response = noTag};
-    QTest::newRow("no reply") << DecodeRow{
-        .asked = p08, .exchange = {}, .kind = ReplyKind::NoReply, .page = "08", .response = " Timeout - No response"};
+    addUnansweredRows(p08, "08", Contents, "20", {noTag, noTag, noTag});
 }
 
 void ReadPageTest::shouldDecodeTheReply()

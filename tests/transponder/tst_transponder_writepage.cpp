@@ -7,7 +7,6 @@
 
 using namespace tagreplies;
 using namespace outcomerows;
-using tavo::link::ExchangeOutcome;
 
 namespace {
 Panel writePanel(const QString &page, const QString &pwd, bool select, const QString &data)
@@ -253,36 +252,7 @@ void WritePageTest::shouldDecodeTheReply_data()
                                                                  .fields = {.password = "3C"}};
 
     // The write names the check that failed.
-    QTest::newRow("bad block check") << DecodeRow{.asked = p08,
-                                                  .exchange = {ExchangeOutcome::BadBlockCheck, "010203"},
-                                                  .kind = ReplyKind::BadBlockCheck,
-                                                  .page = "08",
-                                                  .response = " > No Tag Found (LRC)"};
-    QTest::newRow("no tag") << DecodeRow{.asked = p08,
-                                         .exchange = answered("01010302"),
-                                         .kind = ReplyKind::NoTag,
-                                         .page = "08",
-                                         .response = " No Tag Found"};
-    const QString badCrc = QStringLiteral(" > No Tag Found (CRC)");
-    QTest::newRow("bad crc") << DecodeRow{.asked = p08,
-                                          .exchange = badCrcAnswer(Contents, "21"),
-                                          .kind = ReplyKind::BadTagCrc,
-                                          .page = "08",
-                                          .response = badCrc};
-    QTest::newRow("three bytes") << DecodeRow{.asked = p08,
-                                              .exchange = answered(framed("01")),
-                                              .kind = ReplyKind::BadTagCrc,
-                                              .page = "08",
-                                              .response = badCrc};
-    QTest::newRow("cut short behind a good crc") << DecodeRow{.asked = p08,
-                                                              .exchange = answered(framed("0B7E810C5B4F")),
-                                                              .kind = ReplyKind::BadTagCrc,
-                                                              .page = "08",
-                                                              .response = badCrc};
-    QTest::newRow("empty reply text") << DecodeRow{
-        .asked = p08, .exchange = answered(""), .kind = ReplyKind::BadTagCrc, .page = "08", .response = badCrc};
-    QTest::newRow("no reply") << DecodeRow{
-        .asked = p08, .exchange = {}, .kind = ReplyKind::NoReply, .page = "08", .response = " Timeout - No response"};
+    addUnansweredRows(p08, "08", Contents, "21", {" > No Tag Found (LRC)", " No Tag Found", " > No Tag Found (CRC)"});
 }
 
 void WritePageTest::shouldDecodeTheReply()
