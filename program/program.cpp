@@ -46,8 +46,10 @@ Program::Program(const core::AppFolders &folders, QObject *parent)
     MainWindow *w = m_window.get();
     const transponder::Context line{m_port, m_log};
     connect(w, &MainWindow::readClicked, this, [this, line] {
-        apply(
-            view::operationShown(view::Operation::Read, transponder::ReadPage(line, *this), isTicked(ctl::chkSelect)));
+        // SELECT is taken once the read has ended: the operator may change it
+        // during the wait, and the password box shows it as it then stands.
+        const transponder::Outcome read = transponder::ReadPage(line, *this);
+        apply(view::operationShown(view::Operation::Read, read, isTicked(ctl::chkSelect)));
     });
     connect(w, &MainWindow::writeClicked, this,
             [this, line] { apply(view::operationShown(view::Operation::Write, transponder::WritePage(line, *this))); });
