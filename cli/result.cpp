@@ -78,7 +78,7 @@ Result fromVersion(const link::VersionOutcome &o, const QStringList &messages)
     switch (o.kind) {
     case link::ExchangeOutcome::Answered:
         r.response = o.version;
-        r.fields = {{QStringLiteral("version"), o.version.mid(link::texts::VersionPrefix.size())}};
+        r.fields = {{QStringLiteral("version"), o.number}};
         return with(r, outcome::Ok, exitcode::Success);
     case link::ExchangeOutcome::BadBlockCheck:
         r.response = link::texts::BadChecksum;

@@ -19,7 +19,8 @@ inline const QString DeviceBusyHint =
     QStringLiteral("Device busy: another program holds the port.\r\n"
                    "Close that program (a terminal program, or ModemManager probing a new device), then try again.");
 inline const QString BadChecksum = QStringLiteral(" Bad Checksum");
-inline const QString VersionPrefix = QStringLiteral(" Pellix Ver.");
+// %1 the version number, "1.4".
+inline const QString ReaderVersion = QStringLiteral(" Pellix Ver.%1");
 inline const QString UnableToConnect = QStringLiteral("Unable to connect with Reader");
 inline const QString NoConnection =
     QStringLiteral("     No connection Possible!\r\nPlease check reader and select COM port");

@@ -16,10 +16,12 @@ Request planVersionQuery()
 
 VersionOutcome decodeVersionQuery(const Exchange &ex)
 {
-    VersionOutcome out{ex.outcome, {}, ex.reply};
+    VersionOutcome out{ex.outcome, {}, {}, ex.reply};
     // Reply byte 4 is the version; its two digits are shown as they are.
-    if (ex.outcome == ExchangeOutcome::Answered)
-        out.version = texts::VersionPrefix + midText(ex.reply, 7, 1) + QLatin1Char('.') + midText(ex.reply, 8, 1);
+    if (ex.outcome == ExchangeOutcome::Answered) {
+        out.number = midText(ex.reply, 7, 1) + QLatin1Char('.') + midText(ex.reply, 8, 1);
+        out.version = texts::ReaderVersion.arg(out.number);
+    }
     return out;
 }
 

@@ -16,7 +16,8 @@ class ReaderPort;
 
 struct VersionOutcome {
     ExchangeOutcome kind = ExchangeOutcome::NoReply;
-    QString version; // " Pellix Ver.1.4" when the reader answered in good form
+    QString number;  // "1.4" when the reader answered in good form
+    QString version; // the text shown for it: " Pellix Ver.1.4"
     QString reply;   // the reply's hex text, empty when none came
     // 0 version shown, 1 bad block check, 2 no reply.
     int result() const

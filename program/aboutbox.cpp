@@ -31,7 +31,7 @@ AboutBox::AboutBox(const core::AppFolders &folders, QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::AboutBox>())
 {
     m_ui->setupUi(this);
-    m_ui->lblVersion->setText(texts::VersionPrefix + QString::fromLatin1(build::Version));
+    m_ui->lblVersion->setText(texts::VersionLine.arg(QString::fromLatin1(build::Version)));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
 

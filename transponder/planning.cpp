@@ -22,8 +22,7 @@ Plan refused(Plan plan, Refusal::Kind kind, const QString &message)
 
 Plan requested(Plan plan, const QString &title, const QString &payload)
 {
-    plan.request =
-        link::Request{title + plan.page + texts::TitleEnd, link::BuildFrame(payload), core::timing::OperationWaitMs};
+    plan.request = link::Request{title.arg(plan.page), link::BuildFrame(payload), core::timing::OperationWaitMs};
     return plan;
 }
 

@@ -14,11 +14,10 @@ inline const QString Unknown = QStringLiteral(" ");
 } // namespace password
 
 namespace texts {
-// Log titles: title + padded page + TitleEnd.
-inline const QString ReadTitle = QStringLiteral("Read Page ");
-inline const QString WriteTitle = QStringLiteral("Write Page ");
-inline const QString LockTitle = QStringLiteral("Lock Page ");
-inline const QString TitleEnd = QStringLiteral(" Command");
+// Log titles; %1 is the page as sent.
+inline const QString ReadTitle = QStringLiteral("Read Page %1 Command");
+inline const QString WriteTitle = QStringLiteral("Write Page %1 Command");
+inline const QString LockTitle = QStringLiteral("Lock Page %1 Command");
 inline const QString ContReadTitle = QStringLiteral("Continuous Read page 3");
 
 // Refusals, shown before anything is sent.

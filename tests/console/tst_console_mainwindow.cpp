@@ -1,9 +1,9 @@
 // The main window at start, and the window as the layers below see it: the
 // steps it applies and reads back, and the signals it gives for the commands.
 
+#include "console/cueplayer.h"
 #include "console/mainwindow.h"
 #include "console/messages.h"
-#include "console/cueplayer.h"
 #include "core/logbook.h"
 #include "tests/console/consoletestkit.h"
 
@@ -155,8 +155,9 @@ private slots:
 
         const QString inkName = QString::fromLatin1(want.ink);
         if (!inkName.isEmpty()) {
-            const QMap<QString, tavo::console::Rgb> inks{
-                {"red", tavo::console::colours::Red}, {"darkblue", tavo::console::colours::DarkBlue}, {"blue", tavo::console::colours::Blue}};
+            const QMap<QString, tavo::console::Rgb> inks{{"red", tavo::console::colours::Red},
+                                                         {"darkblue", tavo::console::colours::DarkBlue},
+                                                         {"blue", tavo::console::colours::Blue}};
             QCOMPARE(rgb(ink(widget)), inks.value(inkName));
         }
 
@@ -301,8 +302,9 @@ private slots:
         QTest::addColumn<tavo::console::Rgb>("colour");
 
         auto row = [](const char *name, const QString &control, const tavo::console::Step &s, const QString &text,
-                      bool ticked = false,
-                      tavo::console::Rgb colour = {}) { QTest::newRow(name) << control << s << text << ticked << colour; };
+                      bool ticked = false, tavo::console::Rgb colour = {}) {
+            QTest::newRow(name) << control << s << text << ticked << colour;
+        };
         row("text box", ctl::txtPWD, step::text(ctl::txtPWD, "A5"), "A5");
         row("label", ctl::lblReader, step::text(ctl::lblReader, "Pellix"), "Pellix");
         row("command button", ctl::cmdContRead, step::text(ctl::cmdContRead, "STOP CONT. READ"), "STOP CONT. READ");
@@ -322,8 +324,8 @@ private slots:
             tavo::console::colours::White);
         row("combo box colour", ctl::cmbComms, step::colour(ctl::cmbComms, tavo::console::colours::Yellow), "1", false,
             tavo::console::colours::Yellow);
-        row("response box colour", ctl::txtResp, step::colour(ctl::txtResp, tavo::console::colours::LightGrey), "", false,
-            tavo::console::colours::LightGrey);
+        row("response box colour", ctl::txtResp, step::colour(ctl::txtResp, tavo::console::colours::LightGrey), "",
+            false, tavo::console::colours::LightGrey);
         row("label colour", ctl::lblReader, step::colour(ctl::lblReader, tavo::console::colours::Green), "", false,
             tavo::console::colours::Green);
         row("frame colour", ctl::fraParams, step::colour(ctl::fraParams, tavo::console::colours::White), "", false,
@@ -426,7 +428,9 @@ private slots:
     void shouldShowMessagesThroughTheMessagePlace()
     {
         QList<QPair<tavo::console::Icon, QString>> shown;
-        tavo::console::setMessageHandler([&](tavo::console::Icon icon, const QString &text) { shown.append({icon, text}); });
+        tavo::console::setMessageHandler([&](tavo::console::Icon icon, const QString &text) {
+            shown.append({icon, text});
+        });
         m_window->apply(step::message(tavo::console::Icon::Information, "Error code 13"));
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first().first, tavo::console::Icon::Information);

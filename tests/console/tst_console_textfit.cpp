@@ -2,11 +2,11 @@
 // ones in place of Arial and the other sans serifs: a system without
 // Liberation Sans shows Arial in whatever its fontconfig picks.
 
-#include "console/mainwindow.h"
 #include "console/consoletexts.h"
+#include "console/mainwindow.h"
 #include "console/messages.h"
-#include "link/linktexts.h"
 #include "core/logbook.h"
+#include "link/linktexts.h"
 #include "tests/console/consoletestkit.h"
 #include "tests/console/textfit.h"
 #include "transponder/tagtexts.h"
@@ -29,7 +29,7 @@ const QList<tavo::console::Step> &laterTexts()
         step::text(ctl::cmdContRead, tavo::console::texts::ContReadStop),
         step::text(ctl::cmdContRead, tavo::console::texts::ContReadRestart),
         step::text(ctl::lblReader, tavo::link::texts::ReaderName),
-        step::text(ctl::txtVersion, tavo::link::texts::VersionPrefix + QStringLiteral("1.4")),
+        step::text(ctl::txtVersion, tavo::link::texts::ReaderVersion.arg("1.4")),
         step::text(ctl::txtVersion, tavo::link::texts::BadChecksum),
         step::text(ctl::txtVersion, tavo::core::timeOfDay()),
         step::text(ctl::txtPWD, QStringLiteral("FF")),

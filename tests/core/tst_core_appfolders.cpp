@@ -108,9 +108,11 @@ private slots:
 
         const AppFolders again = tavo::core::chooseAppFolders(p);
         QCOMPARE(again.iniPath, first.iniPath);
-        QCOMPARE(tavo::core::ReadIniValue(again.iniPath, tavo::core::ini::General, tavo::core::ini::Port, QStringLiteral("?")),
+        QCOMPARE(tavo::core::ReadIniValue(again.iniPath, tavo::core::ini::General, tavo::core::ini::Port,
+                                          QStringLiteral("?")),
                  QStringLiteral("7"));
-        QCOMPARE(tavo::core::ReadIniValue(again.iniPath, tavo::core::ini::Sound, tavo::core::ini::Sound1, QStringLiteral("?")),
+        QCOMPARE(tavo::core::ReadIniValue(again.iniPath, tavo::core::ini::Sound, tavo::core::ini::Sound1,
+                                          QStringLiteral("?")),
                  QStringLiteral("/usr/share/tavo/sounds/success.wav"));
     }
 

@@ -1,7 +1,7 @@
+#include "core/settings.h"
 #include "link/exchange.h"
 #include "link/hextext.h"
 #include "link/portnames.h"
-#include "core/settings.h"
 
 #include <QTemporaryDir>
 #include <QTest>

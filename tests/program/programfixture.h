@@ -4,9 +4,9 @@
 // and the log, virtual readers on real pseudo-terminals mapped to port
 // numbers, and every message box and cue recorded instead of shown.
 
+#include "console/controls.h"
 #include "console/mainwindow.h"
 #include "console/messages.h"
-#include "console/controls.h"
 #include "program/program.h"
 #include "sim/virtualreader.h"
 #include "transponder/continuousread.h"

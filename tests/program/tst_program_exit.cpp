@@ -176,7 +176,8 @@ private slots:
         startChild(p, in, QProcess::SeparateChannels);
         QVERIFY(p.waitForStarted());
         QByteArray err;
-        QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains(tavo::core::ini::NotReadWarning.toUtf8()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains(tavo::core::ini::NotReadWarning.toUtf8()),
+                                 20000);
         const qint64 took = endAfterSignal(p, 0);
         QVERIFY2(took >= 0, "the program lives on after being asked to end");
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);

@@ -56,8 +56,9 @@ private slots:
         QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
 
         const QString userIni = places.configFolder + QStringLiteral("/Settings.INI");
-        QCOMPARE(tavo::core::ReadIniValue(userIni, tavo::core::ini::General, tavo::core::ini::Port, QStringLiteral("?")),
-                 QStringLiteral("7"));
+        QCOMPARE(
+            tavo::core::ReadIniValue(userIni, tavo::core::ini::General, tavo::core::ini::Port, QStringLiteral("?")),
+            QStringLiteral("7"));
         QCOMPARE(f.ini(), installedDefault); // the installed file is never written
 
         f.window().action(ctl::mnuLog)->trigger();
