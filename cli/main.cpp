@@ -1,13 +1,13 @@
 #include "cli/clitexts.h"
 #include "cli/portlist.h"
 #include "cli/session.h"
+#include "core/appfolders.h"
+#include "core/settings.h"
+#include "core/stopsignals.h"
 #include "link/hextext.h"
 #include "link/linktexts.h"
 #include "link/portnames.h"
 #include "link/readerport.h"
-#include "shell/core/appfolders.h"
-#include "shell/core/settings.h"
-#include "shell/core/stopsignals.h"
 #include "tavoversion.h"
 #include "transponder/planning.h"
 
@@ -127,7 +127,7 @@ int fail(const QString &command, const QString &outcome, int code, const QString
     return fail(failure(command, outcome, code, lines.split(QLatin1Char('\n'), Qt::SkipEmptyParts)), o);
 }
 
-int listPortsCommand(const SettingsFile &settings, const Options &o)
+int listPortsCommand(const core::SettingsFile &settings, const Options &o)
 {
     const QList<PortEntry> ports = listPorts(settings);
     if (!o.json) {
@@ -198,7 +198,7 @@ int watchCommand(Session &session, const Job &job, RunState &state)
         lastNote = note;
     };
     watch.stopRequested = [&state] { return state.stop || outputClosed() || !state.logFailure.isEmpty(); };
-    session.display().setMessageShown({}); // the timeout shows as a line of its own
+    session.setMessageShown({}); // the timeout shows as a line of its own
     const int code = session.watch(watch);
     if (code == exitcode::NoReply && job.options.json)
         out(QString::fromUtf8(toJson(failure(command::Watch, outcome::PortClosed, code, {lastNote}))));
@@ -224,16 +224,16 @@ int run(Session &session, const Job &job, RunState &state)
     }
 
     // A port that cannot be opened is reported once the line is chosen, with its way out.
-    const auto showMessage = [](Icon, const QString &text) {
+    const auto showMessage = [](const QString &text) {
         if (!link::isOpenErrorMessage(text))
             err(text);
     };
     // A port named outright that fails to open is reported below in one line.
-    if (job.line.device.isEmpty() && job.line.port.isEmpty())
-        session.display().setMessageShown(showMessage);
+    if (job.line.device.isEmpty() && job.line.port == 0)
+        session.setMessageShown(showMessage);
     QString why;
     const int opened = session.open(job.line, &why);
-    session.display().setMessageShown(showMessage);
+    session.setMessageShown(showMessage);
     // A signal that came before anything of the command's own was sent ends it here.
     QCoreApplication::processEvents();
     if (state.stop)
@@ -252,8 +252,14 @@ int run(Session &session, const Job &job, RunState &state)
     if (job.command == command::Watch) {
         code = watchCommand(session, job, state);
     } else {
-        const Result r =
-            job.command == command::Version ? session.version() : session.operation(job.command, job.values);
+        Result r;
+        if (job.command == command::Version) {
+            r = session.version(); // its boxes were told as they opened
+        } else {
+            r = session.operation(job.command, job.values);
+            for (const QString &message : r.messages)
+                showMessage(message);
+        }
         report(r, o);
         code = r.exitCode;
     }
@@ -337,7 +343,7 @@ int main(int argc, char *argv[])
     int number = 0;
     if (parser.isSet(portOption) && (!isWholeNumber(parser.value(portOption), &number) ||
                                      number < link::FirstSearchPort || number > link::LastSearchPort))
-        return usage(link::texts::CheckPortPrefix + parser.value(portOption) + link::texts::CheckPortSuffix);
+        return usage(link::texts::CheckPort.arg(parser.value(portOption)));
     // An unset shell variable must not stand for "no password".
     const QString password = parser.value(passwordOption).toUpper();
     if (parser.isSet(passwordOption) && (password.size() != 2 || !link::isHexText(password)))
@@ -354,10 +360,11 @@ int main(int argc, char *argv[])
     job.reopen = !parser.isSet(noReopenOption);
 
     const bool needFolders = !parser.isSet(settingsOption) || (parser.isSet(logOption) && !parser.isSet(logFileOption));
-    const AppFolders folders =
-        needFolders ? chooseAppFolders(standardPlaces(QCoreApplication::applicationDirPath())) : AppFolders{};
-    const SettingsFile settings =
-        SettingsFile::read(parser.isSet(settingsOption) ? parser.value(settingsOption) : folders.iniPath);
+    const core::AppFolders folders =
+        needFolders ? core::chooseAppFolders(core::standardPlaces(QCoreApplication::applicationDirPath()))
+                    : core::AppFolders{};
+    const core::SettingsFile settings =
+        core::SettingsFile::read(parser.isSet(settingsOption) ? parser.value(settingsOption) : folders.iniPath);
 
     if (command == command::Ports)
         return listPortsCommand(settings, job.options);
@@ -370,11 +377,11 @@ int main(int argc, char *argv[])
     if (command == command::Read || command == command::Write || command == command::Lock) {
         // A request refused for what was typed is refused before the line is
         // opened, and a lock asks about the page it would really lock.
-        Session planner(settings);
-        const transponder::Plan plan = planner.plan(command, job.values);
+        const transponder::Plan plan = Session(settings).plan(command, job.values);
         if (!plan.request) {
-            planner.display().setMessageShown([](Icon, const QString &text) { err(text); });
-            const Result r = planner.refused(command, plan);
+            const Result r = fromOutcome(command, {.started = true, .refusal = plan.refusal, .page = plan.page});
+            for (const QString &message : r.messages)
+                err(message);
             report(r, job.options);
             return r.exitCode;
         }
@@ -395,14 +402,14 @@ int main(int argc, char *argv[])
         job.makeLogFolder = true;
     }
     job.line.device = parser.value(deviceOption);
-    job.line.port = parser.isSet(portOption) ? QString::number(number) : QString();
+    job.line.port = parser.isSet(portOption) ? number : 0;
 
     RunState state;
     int code = exitcode::Success;
     int endingSignal = 0;
     {
         Session session(settings);
-        const StopSignals stopSignals([&state, &session] {
+        const core::StopSignals stopSignals([&state, &session] {
             state.stop = true;
             session.cancel();
         });

@@ -1,7 +1,7 @@
 #include "cli/portlist.h"
 
+#include "core/settings.h"
 #include "link/portnames.h"
-#include "shell/core/settings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,7 +28,7 @@ QMap<QString, QString> byIdNames()
 }
 
 // Device (canonical) -> the first port number that opens it.
-QMap<QString, int> portNumbers(const SettingsFile &settings, QMap<QString, QString> *mapped)
+QMap<QString, int> portNumbers(const core::SettingsFile &settings, QMap<QString, QString> *mapped)
 {
     QMap<QString, int> numbers;
     for (int n = link::FirstSearchPort; n <= link::LastSearchPort; ++n) {
@@ -43,7 +43,7 @@ QMap<QString, int> portNumbers(const SettingsFile &settings, QMap<QString, QStri
 }
 } // namespace
 
-QList<PortEntry> listPorts(const SettingsFile &settings)
+QList<PortEntry> listPorts(const core::SettingsFile &settings)
 {
     QMap<QString, QString> mapped;
     const QMap<QString, int> numbers = portNumbers(settings, &mapped);

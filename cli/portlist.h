@@ -3,7 +3,7 @@
 #include <QList>
 #include <QString>
 
-namespace tavo {
+namespace tavo::core {
 class SettingsFile;
 }
 
@@ -21,7 +21,7 @@ struct PortEntry {
 // The serial devices present, and the devices the settings map to a port
 // number that exist but are not listed by the system (a pseudo-terminal).
 // Numbers follow the console's rule for ports 1 to 50.
-QList<PortEntry> listPorts(const SettingsFile &settings);
+QList<PortEntry> listPorts(const core::SettingsFile &settings);
 QString formatPorts(const QList<PortEntry> &ports);
 
 } // namespace tavo::cli

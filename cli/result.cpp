@@ -2,9 +2,6 @@
 
 #include "cli/clitexts.h"
 #include "link/linktexts.h"
-#include "link/readerframes.h"
-#include "shell/core/controls.h"
-#include "transponder/tagreply.h"
 #include "transponder/tagtexts.h"
 
 #include <QJsonArray>
@@ -14,63 +11,7 @@
 namespace tavo::cli {
 
 namespace {
-// The status texts that end a successful reply, per command.
-QStringList successes(const QString &command)
-{
-    using namespace transponder;
-    if (command == command::Read)
-        return {readStatus::Unlocked, readStatus::ProgrammingOk, readStatus::Locked, readStatus::LongUnlocked,
-                readStatus::LongLocked};
-    if (command == command::Write)
-        return {writeStatus::ProgrammedOk};
-    if (command == command::Lock)
-        return {lockStatus::Locked};
-    return {};
-}
-
-QStringList failures(const QString &command)
-{
-    using namespace transponder;
-    if (command == command::Read)
-        return {readStatus::UnreliableProgramming, readStatus::UnreliablyLocked, readStatus::UnknownError,
-                readStatus::LongUnknownError};
-    if (command == command::Write)
-        return {writeStatus::UnreliableProgramming, writeStatus::UnreliablyLocked, writeStatus::Unlocked,
-                writeStatus::Locked, writeStatus::UnknownError};
-    if (command == command::Lock)
-        return {lockStatus::NotExecuted, lockStatus::LockingUnreliable, lockStatus::Unlocked, lockStatus::UnknownError};
-    return {};
-}
-
-// The longest status text the response ends with (" Page Locked" is within
-// "  Page Locked", so the longer one must win).
-QString endingStatus(const QString &response, const QStringList &statuses)
-{
-    QString best;
-    for (const QString &s : statuses)
-        if (response.endsWith(s) && s.size() > best.size())
-            best = s;
-    return best;
-}
-
-QStringList messageTexts(const HeadlessDisplay &display)
-{
-    QStringList texts;
-    for (const ShowMessage &m : display.messages())
-        texts << m.text;
-    return texts;
-}
-
-Result base(const QString &command, const std::optional<link::Exchange> &ex, const HeadlessDisplay &display)
-{
-    Result r;
-    r.command = command;
-    r.response = display.text(ctl::txtResp);
-    r.messages = messageTexts(display);
-    if (ex)
-        r.reply = ex->reply;
-    return r;
-}
+using transponder::ReplyKind;
 
 Result with(Result r, const QString &outcome, int code)
 {
@@ -78,7 +19,97 @@ Result with(Result r, const QString &outcome, int code)
     r.exitCode = code;
     return r;
 }
+
+// The outcome's name and exit code for a reply without a tag answer, or for
+// one the tag gave (a success or not).
+Result judged(Result r, ReplyKind kind, bool success)
+{
+    switch (kind) {
+    case ReplyKind::NoReply: return with(r, outcome::NoReply, exitcode::NoReply);
+    case ReplyKind::BadBlockCheck: return with(r, outcome::BadBlockCheck, exitcode::BadReply);
+    case ReplyKind::NoTag: return with(r, outcome::NoTag, exitcode::NoTag);
+    case ReplyKind::BadTagCrc: return with(r, outcome::BadTagCrc, exitcode::BadReply);
+    case ReplyKind::Answered: break;
+    }
+    return success ? with(r, outcome::Ok, exitcode::Success) : with(r, outcome::TagRefused, exitcode::TagRefused);
+}
+
+// The tag's values by the names tavo-cli reports them under.
+QList<QPair<QString, QString>> fieldList(const transponder::TagFields &f)
+{
+    QList<QPair<QString, QString>> fields;
+    const QPair<QString, QString> named[] = {{QStringLiteral("password"), f.password},
+                                             {QStringLiteral("data"), f.byte},
+                                             {QStringLiteral("data"), f.data},
+                                             {QStringLiteral("manufacturer"), f.manufacturer},
+                                             {QStringLiteral("serial"), f.serial}};
+    for (const auto &field : named)
+        if (!field.second.isEmpty())
+            fields.append(field);
+    return fields;
+}
 } // namespace
+
+Result fromOutcome(const QString &command, const transponder::Outcome &o)
+{
+    Result r;
+    r.command = command;
+    r.page = o.page;
+    if (!o.started || o.refusal) {
+        if (o.refusal)
+            r.messages = {o.refusal->text};
+        return with(r, outcome::NotSent, exitcode::Usage);
+    }
+    r.response = o.response;
+    r.status = o.status;
+    r.reply = o.reply;
+    r.fields = fieldList(o.fields);
+    if (o.kind == ReplyKind::NoReply)
+        r.messages = {link::texts::Timeout};
+    return judged(r, o.kind, o.success);
+}
+
+Result fromVersion(const link::VersionOutcome &o, const QStringList &messages)
+{
+    Result r;
+    r.command = command::Version;
+    r.reply = o.reply;
+    r.messages = messages;
+    switch (o.kind) {
+    case link::ExchangeOutcome::Answered:
+        r.response = o.version;
+        r.fields = {{QStringLiteral("version"), o.number}};
+        return with(r, outcome::Ok, exitcode::Success);
+    case link::ExchangeOutcome::BadBlockCheck:
+        r.response = link::texts::BadChecksum;
+        return with(r, outcome::BadBlockCheck, exitcode::BadReply);
+    case link::ExchangeOutcome::NoReply: break;
+    }
+    r.response = link::texts::Timeout;
+    return with(r, outcome::NoReply, exitcode::NoReply);
+}
+
+Result fromCycle(const transponder::CycleOutcome &o)
+{
+    Result r;
+    r.command = command::Watch;
+    r.page = transponder::ContReadPage;
+    r.reply = o.reply;
+    r.status = o.status;
+    switch (o.kind) {
+    case ReplyKind::NoReply: r.response = link::texts::Timeout; break;
+    case ReplyKind::NoTag: r.response = transponder::texts::NoTag; break;
+    case ReplyKind::BadBlockCheck:
+    case ReplyKind::BadTagCrc: break;
+    case ReplyKind::Answered:
+        // The new top line, or the status line that replaced the history.
+        r.response = o.success ? o.history.section(transponder::texts::LineBreak, 0, 0) : o.history;
+        r.fields = fieldList(o.fields);
+        break;
+    }
+    // A status other than the data status is the tag's, but not a success.
+    return judged(r, o.kind, o.success);
+}
 
 Result failure(const QString &command, const QString &outcome, int exitCode, const QStringList &messages)
 {
@@ -86,57 +117,6 @@ Result failure(const QString &command, const QString &outcome, int exitCode, con
     r.command = command;
     r.messages = messages;
     return with(r, outcome, exitCode);
-}
-
-QList<QPair<QString, QString>> shownFields(const HeadlessDisplay &display)
-{
-    static const QList<QPair<QString, QString>> names{
-        {ctl::txtPWD, QStringLiteral("password")},    {ctl::txtData2, QStringLiteral("data")},
-        {ctl::txtData10, QStringLiteral("data")},     {ctl::txtCode, QStringLiteral("manufacturer")},
-        {ctl::txtSerialNo, QStringLiteral("serial")},
-    };
-    QList<QPair<QString, QString>> fields;
-    const QStringList changed = display.changedTexts();
-    for (const auto &[control, name] : names)
-        if (changed.contains(control))
-            fields.append({name, display.text(control)});
-    return fields;
-}
-
-Result judgeOperation(const QString &command, const std::optional<link::Exchange> &ex, const HeadlessDisplay &display)
-{
-    Result r = base(command, ex, display);
-    if (!ex)
-        return with(r, outcome::NotSent, exitcode::Usage);
-    switch (ex->outcome) {
-    case link::ExchangeOutcome::NoReply: return with(r, outcome::NoReply, exitcode::NoReply);
-    case link::ExchangeOutcome::BadBlockCheck: return with(r, outcome::BadBlockCheck, exitcode::BadReply);
-    case link::ExchangeOutcome::Answered: break;
-    }
-    if (ex->reply == link::frames::NoTag)
-        return with(r, outcome::NoTag, exitcode::NoTag);
-    if (!transponder::detail::tagCrcGood(ex->reply))
-        return with(r, outcome::BadTagCrc, exitcode::BadReply);
-    r.fields = shownFields(display);
-    r.status = endingStatus(r.response, successes(command));
-    if (!r.status.isEmpty())
-        return with(r, outcome::Ok, exitcode::Success);
-    r.status = endingStatus(r.response, failures(command));
-    return with(r, outcome::TagRefused, exitcode::TagRefused);
-}
-
-Result judgeVersion(int queryResult, const std::optional<link::Exchange> &ex, const HeadlessDisplay &display)
-{
-    Result r = base(command::Version, ex, display);
-    switch (queryResult) {
-    case 0:
-        r.fields = {{QStringLiteral("version"), r.response.mid(link::texts::VersionPrefix.size())}};
-        return with(r, outcome::Ok, exitcode::Success);
-    case 1:
-        r.response = display.text(ctl::txtVersion); // where the query shows a bad block check
-        return with(r, outcome::BadBlockCheck, exitcode::BadReply);
-    default: return with(r, outcome::NoReply, exitcode::NoReply);
-    }
 }
 
 QByteArray toJson(const Result &r)

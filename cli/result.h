@@ -1,14 +1,14 @@
 #pragma once
 
-#include "cli/headlessdisplay.h"
-#include "link/exchange.h"
+#include "link/versionquery.h"
+#include "transponder/continuousreadcycle.h"
+#include "transponder/outcome.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
-
-#include <optional>
+#include <QStringList>
 
 namespace tavo::cli {
 
@@ -17,28 +17,27 @@ struct Result {
     QString command;
     QString page;
     QString outcome;
-    QString response; // txtResp as the console would show it
+    QString response; // the response line, as the console's response box shows it
     QString status;   // the status text within it, when the tag answered
     QList<QPair<QString, QString>> fields;
     QString reply; // the reply's hex text
     qint64 elapsedMs = 0;
-    QStringList messages;
+    QStringList messages; // the message boxes the console would have shown
     int exitCode = 0;
 };
 
-// Judges a tag operation from the exchange it made and what it showed.
-// The successes: a read that found the page (locked or not), a write the tag
-// reports as programmed, a lock the tag reports as locked.
-Result judgeOperation(const QString &command, const std::optional<link::Exchange> &ex, const HeadlessDisplay &display);
-// Judges the version query from QueryReaderVersion's result.
-Result judgeVersion(int queryResult, const std::optional<link::Exchange> &ex, const HeadlessDisplay &display);
+// A tag operation's outcome. The successes: a read that found the page
+// (locked or not), a write the tag reports as programmed, a lock the tag
+// reports as locked.
+Result fromOutcome(const QString &command, const transponder::Outcome &o);
+// The version query's outcome, and the message boxes shown on the way to it.
+Result fromVersion(const link::VersionOutcome &o, const QStringList &messages);
+// One continuous-read cycle: its data line, or what came instead.
+Result fromCycle(const transponder::CycleOutcome &o);
 
 // A command that ended before or beside the tag's answer: the port or the
 // log failed, a lock was not confirmed, the line closed. messages say why.
 Result failure(const QString &command, const QString &outcome, int exitCode, const QStringList &messages);
-
-// The data fields an operation filled, by name (password, data, manufacturer, serial).
-QList<QPair<QString, QString>> shownFields(const HeadlessDisplay &display);
 
 QByteArray toJson(const Result &r);
 QString toText(const Result &r);

@@ -1,20 +1,16 @@
 #include "cli/session.h"
 
 #include "cli/clitexts.h"
+#include "core/delay.h"
+#include "core/timings.h"
 #include "link/linktexts.h"
+#include "link/loggedexchange.h"
 #include "link/portnames.h"
-#include "link/readerframes.h"
-#include "shell/core/controls.h"
-#include "shell/core/delay.h"
-#include "shell/core/settings.h"
 #include "transponder/continuousreadcycle.h"
 #include "transponder/lockpage.h"
-#include "transponder/operationrunner.h"
 #include "transponder/planning.h"
 #include "transponder/readpage.h"
-#include "transponder/tagreply.h"
 #include "transponder/tagtexts.h"
-#include "transponder/tagtimings.h"
 #include "transponder/writepage.h"
 
 #include <QElapsedTimer>
@@ -27,26 +23,90 @@ namespace {
 constexpr int DataBoxShort = 2;
 constexpr int DataBoxLong = 10;
 
-int openResultCode(int opened) { return opened == 0 ? exitcode::Success : exitcode::PortError; }
+struct Operation {
+    transponder::Planner plan;
+    transponder::Decoder decode;
+};
 
-QString openErrorOf(const HeadlessDisplay &display)
+Operation operationFor(const QString &command)
 {
-    for (const ShowMessage &m : display.messages())
-        if (link::isOpenErrorMessage(m.text))
-            return m.text;
-    return {};
+    using namespace transponder;
+    if (command == command::Write)
+        return {planWritePage, decodeWritePage};
+    if (command == command::Lock)
+        return {planLockPage, decodeLockPage};
+    return {planReadPage, decodeReadPage};
 }
 
-// The ports the search could not open, one line each, then what each kind of
-// failure means and what to do, once.
-QString refusedPortsReport(const QList<RefusedPort> &refused, const SettingsFile &settings)
+// The boxes as the operator would fill them for the command.
+transponder::Panel panelFor(const QString &command, const PanelValues &values)
+{
+    transponder::Panel p;
+    // The console's page lists hold two-digit pages.
+    const QString page = transponder::detail::padPage(values.page);
+    if (command == command::Write)
+        p.writePage = page;
+    else if (command == command::Lock)
+        p.lockPage = page;
+    else
+        p.readPage = page;
+    p.pwd = values.password.isEmpty() ? transponder::password::None : values.password;
+    p.select = !values.password.isEmpty();
+    // A box cannot hold more than its length: too long a value leaves it
+    // empty, and the write then asks for the length the page needs.
+    p.data2 = values.data.size() <= DataBoxShort ? values.data : QString();
+    p.data10 = values.data.size() <= DataBoxLong ? values.data : QString();
+    return p;
+}
+} // namespace
+
+Session::Session(const core::SettingsFile &settings)
+    : m_settings(settings), m_connection(std::make_unique<link::Connection>(m_port, m_log, m_settings))
+{
+    connectReaderCheck();
+}
+
+Session::~Session() { m_log.switchOff(); }
+
+void Session::shown(const QString &message)
+{
+    m_messages << message;
+    if (m_messageShown)
+        m_messageShown(message);
+}
+
+// The boxes the console's reader check shows, as messages; and the ports it
+// could not open, for the one report of them.
+void Session::connectReaderCheck()
+{
+    link::Connection *c = m_connection.get();
+    QObject::connect(c, &link::Connection::portTried, [this](int port) { m_portTried = port; });
+    QObject::connect(c, &link::Connection::openFailed, [this](int code) {
+        m_lastOpenError = code;
+        const QString message = link::openErrorMessage(code);
+        if (m_portTried > 0 && std::none_of(m_refused.cbegin(), m_refused.cend(),
+                                            [this](const RefusedPort &r) { return r.port == m_portTried; }))
+            m_refused.append({m_portTried, message});
+        shown(message);
+    });
+    QObject::connect(c, &link::Connection::versionChecked, [this](const link::VersionOutcome &o, int) {
+        m_version = o;
+        if (o.kind == link::ExchangeOutcome::NoReply)
+            shown(link::texts::Timeout);
+    });
+    QObject::connect(c, &link::Connection::readerNotConnected, [this] { shown(link::texts::UnableToConnect); });
+    QObject::connect(c, &link::Connection::noReaderFound, [this] { shown(link::texts::NoConnection); });
+}
+
+QString Session::refusedPortsReport() const
 {
     QStringList ports;
     QStringList hints;
-    for (const RefusedPort &r : refused) {
-        const QString device = link::deviceForPort(link::portNumber(r.port), settings);
+    for (const RefusedPort &r : m_refused) {
+        const QString device = link::deviceForPort(r.port, m_settings);
         ports << QStringLiteral("  port %1 (%2): %3")
-                     .arg(r.port, device, r.message.section(QStringLiteral("\r\n"), 0, 0));
+                     .arg(r.port)
+                     .arg(device, r.message.section(QStringLiteral("\r\n"), 0, 0));
         const QString hint = r.message.section(QStringLiteral("\r\n"), 1);
         if (!hint.isEmpty() && !hints.contains(hint))
             hints << hint;
@@ -54,50 +114,37 @@ QString refusedPortsReport(const QList<RefusedPort> &refused, const SettingsFile
     return (QStringList{texts::PortsRefused.arg(link::FirstSearchPort).arg(link::LastSearchPort)} + ports + hints)
         .join(QLatin1Char('\n'));
 }
-} // namespace
-
-Session::Session(const SettingsFile &settings)
-    : m_settings(settings), m_connection(std::make_unique<link::Connection>(m_display, m_port, m_log, m_settings))
-{
-    m_display.seedText(ctl::txtPWD, ctl::pwd::NoPassword);
-}
-
-Session::~Session() { m_log.switchOff(); }
 
 int Session::open(const LineChoice &choice, QString *error)
 {
-    m_display.clearShown();
-    if (!choice.device.isEmpty() || !choice.port.isEmpty()) {
+    m_messages.clear();
+    m_refused.clear();
+    m_lastOpenError = 0;
+    if (!choice.device.isEmpty() || choice.port > 0) {
         m_connection->setDevice(choice.device);
-        m_display.seedText(ctl::cmbComms, choice.port);
-        const int opened = m_connection->OpenCommPort();
+        const int opened = m_connection->OpenCommPort(choice.port);
         if (opened != 0 && error) {
             const QString what =
                 choice.device.isEmpty()
-                    ? QStringLiteral("port %1 (%2)")
-                          .arg(choice.port, link::deviceForPort(link::portNumber(choice.port), m_settings))
+                    ? QStringLiteral("port %1 (%2)").arg(choice.port).arg(link::deviceForPort(choice.port, m_settings))
                     : choice.device;
-            const QString why = openErrorOf(m_display);
-            *error = QStringLiteral("cannot open %1: %2").arg(what, why.isEmpty() ? texts::NoSuchDevice : why);
+            const QString why = m_lastOpenError ? link::openErrorMessage(m_lastOpenError) : texts::NoSuchDevice;
+            *error = QStringLiteral("cannot open %1: %2").arg(what, why);
         }
-        return openResultCode(opened);
+        return opened == 0 ? exitcode::Success : exitcode::PortError;
     }
     // As the console starts: the remembered port, else the search.
-    m_display.seedText(ctl::cmbComms, m_settings.value(ini::General, ini::Port, ini::Missing));
-    m_connection->discover();
-    m_versionQueried = true;
-    if (m_display.link() == Link::Answered) {
-        m_lastQuery = 0;
+    const link::ReaderCheck found = m_connection->discover(
+        link::portNumber(m_settings.value(core::ini::General, core::ini::Port, core::ini::Missing)));
+    if (found.state == link::LinkState::Answered)
         return exitcode::Success;
-    }
-    m_lastQuery = m_display.link() == Link::BadReply ? 1 : 2;
     if (m_port.isOpen())
-        return m_lastQuery == 1 ? exitcode::BadReply : exitcode::NoReply;
+        return found.state == link::LinkState::BadReply ? exitcode::BadReply : exitcode::NoReply;
     // A port that is there but refused is most likely the reader's: say why
     // rather than that there is none.
-    if (const QList<RefusedPort> refused = m_display.refusedPorts(); !refused.isEmpty()) {
+    if (!m_refused.isEmpty()) {
         if (error)
-            *error = refusedPortsReport(refused, m_settings);
+            *error = refusedPortsReport();
         return exitcode::PortError;
     }
     if (error)
@@ -110,127 +157,30 @@ Result Session::version()
 {
     QElapsedTimer clock;
     clock.start();
-    if (!m_versionQueried) {
-        m_display.clearShown();
-        m_lastQuery = m_connection->QueryReaderVersion();
-        m_versionQueried = true;
+    if (!m_version) {
+        m_messages.clear();
+        m_connection->checkReader();
     }
-    Result r = judgeVersion(m_lastQuery, m_connection->lastVersionExchange(), m_display);
+    Result r = fromVersion(m_version.value_or(link::VersionOutcome{}), m_messages);
     r.elapsedMs = clock.elapsed();
     return r;
-}
-
-Session::Operation Session::seed(const QString &command, const PanelValues &values)
-{
-    using namespace transponder;
-    const QString *pageBox = &ctl::cmbReadPage;
-    // The console's page lists hold two-digit pages.
-    Operation op{planReadPage, decodeReadPage, detail::padPage(values.page)};
-    if (command == command::Write) {
-        pageBox = &ctl::cmbWritePage;
-        op = {planWritePage, decodeWritePage, op.page};
-    } else if (command == command::Lock) {
-        pageBox = &ctl::cmbLockPage;
-        op = {planLockPage, decodeLockPage, op.page};
-    }
-    m_display.seedText(*pageBox, op.page);
-    m_display.seedText(ctl::txtPWD, values.password.isEmpty() ? ctl::pwd::NoPassword : values.password);
-    m_display.seedTick(ctl::chkSelect, !values.password.isEmpty());
-    // A box cannot hold more than its length: too long a value leaves it
-    // empty, and the write then asks for the length the page needs.
-    m_display.seedText(ctl::txtData2, values.data.size() <= DataBoxShort ? values.data : QString());
-    m_display.seedText(ctl::txtData10, values.data.size() <= DataBoxLong ? values.data : QString());
-    return op;
 }
 
 transponder::Plan Session::plan(const QString &command, const PanelValues &values)
 {
-    return seed(command, values).plan(transponder::Panel::from(m_display));
-}
-
-Result Session::refused(const QString &command, const transponder::Plan &plan)
-{
-    m_display.clearShown();
-    m_display.apply(plan.before);
-    m_display.apply(plan.refusal);
-    Result r = judgeOperation(command, std::nullopt, m_display);
-    r.page = plan.page;
-    return r;
+    return operationFor(command).plan(panelFor(command, values));
 }
 
 Result Session::operation(const QString &command, const PanelValues &values)
 {
-    const Operation op = seed(command, values);
-    m_display.clearShown();
-
+    const Operation op = operationFor(command);
+    m_panel = panelFor(command, values);
     QElapsedTimer clock;
     clock.start();
-    const std::optional<link::Exchange> ex = transponder::runOperation({m_display, m_port, m_log}, op.plan, op.decode);
-    Result r = judgeOperation(command, ex, m_display);
-    r.page = op.page;
+    Result r = fromOutcome(command, transponder::runOperation({m_port, m_log}, *this, op.plan, op.decode));
     r.elapsedMs = clock.elapsed();
     return r;
 }
-
-namespace {
-// The manufacturer code and serial number of the newest history line
-// (" PW  MC   SERIAL").
-QList<QPair<QString, QString>> tagFields(const QString &history)
-{
-    const QStringList parts =
-        history.section(transponder::texts::LineBreak, 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (parts.size() < 3)
-        return {};
-    return {{QStringLiteral("password"), parts[0]},
-            {QStringLiteral("manufacturer"), parts[1]},
-            {QStringLiteral("serial"), parts[2]}};
-}
-
-Result judgeCycle(const link::Exchange &ex, const transponder::Cycle &cycle, const HeadlessDisplay &display)
-{
-    Result r;
-    r.command = command::Watch;
-    r.page = transponder::ContReadPage;
-    r.reply = ex.reply;
-    r.response = display.text(ctl::txtResp);
-    switch (ex.outcome) {
-    case link::ExchangeOutcome::NoReply:
-        r.outcome = outcome::NoReply;
-        r.exitCode = exitcode::NoReply;
-        r.response = link::texts::Timeout;
-        return r;
-    case link::ExchangeOutcome::BadBlockCheck:
-        r.outcome = outcome::BadBlockCheck;
-        r.exitCode = exitcode::BadReply;
-        r.response.clear();
-        return r;
-    case link::ExchangeOutcome::Answered: break;
-    }
-    if (ex.reply == link::frames::NoTag) {
-        r.outcome = outcome::NoTag;
-        r.exitCode = exitcode::NoTag;
-        r.response = transponder::texts::NoTag;
-        return r;
-    }
-    if (!transponder::detail::tagCrcGood(ex.reply)) {
-        r.outcome = outcome::BadTagCrc;
-        r.exitCode = exitcode::BadReply;
-        r.response.clear();
-        return r;
-    }
-    if (transponder::detail::replyByte(ex.reply, 11) == transponder::CycleDataStatus) {
-        r.outcome = outcome::Ok;
-        r.fields = tagFields(cycle.history);
-        r.response = cycle.history.section(transponder::texts::LineBreak, 0, 0);
-        return r;
-    }
-    r.outcome = outcome::TagRefused;
-    r.exitCode = exitcode::TagRefused;
-    r.response = cycle.history;
-    r.status = cycle.history.mid(1);
-    return r;
-}
-} // namespace
 
 bool Session::lineIsUp(const WatchOptions &options, bool *lostTold)
 {
@@ -253,10 +203,7 @@ bool Session::lineIsUp(const WatchOptions &options, bool *lostTold)
 int Session::watch(const WatchOptions &options)
 {
     using namespace transponder;
-    const Request request = contReadRequest();
-    m_display.apply(step::text(ctl::txtResp, QString()));
-    m_log.WriteLogLine(request.title);
-    m_log.WriteLogLine(link::texts::RequestMark + request.frame);
+    link::openLogGroup(m_log, contReadRequest());
     QString history;
     QSet<QString> seen;
     QString lastOther;
@@ -269,27 +216,20 @@ int Session::watch(const WatchOptions &options)
             if (!options.reopen)
                 break;
             lastOther.clear(); // what the reader says once it is back is news
-            Delay(timing::ContReadWaitMs - clock.elapsed());
+            core::Delay(core::timing::ContReadWaitMs - clock.elapsed());
             continue;
         }
-        const link::Exchange ex = m_port.ReaderExchange(request.frame, request.waitMs);
+        const CycleOutcome cycle = ContinuousReadCycle(m_port, m_log, history);
         // A line that closed during the wait gave no answer to report: the
         // next cycle says what happened to it.
         if (!m_port.isOpen())
             continue;
-        if (ex.outcome == link::ExchangeOutcome::NoReply)
-            Delay(timing::ContReadTimeoutPauseMs);
-        else
-            m_log.WriteLogLine(link::texts::ReplyMark + ex.reply);
-        const Cycle cycle = decodeCycle(history, ex);
         history = cycle.history;
-        m_display.clearShown();
-        m_display.apply(cycle.steps);
-        Result r = judgeCycle(ex, cycle, m_display);
+        Result r = fromCycle(cycle);
         r.elapsedMs = clock.elapsed();
-        if (r.outcome == outcome::Ok) {
+        if (cycle.success) {
             lastOther.clear();
-            const QString tag = r.fields.value(1).second + QLatin1Char(' ') + r.fields.value(2).second;
+            const QString tag = cycle.fields.manufacturer + QLatin1Char(' ') + cycle.fields.serial;
             const bool isNew = !seen.contains(tag);
             seen.insert(tag);
             if (!options.unique || isNew) {
@@ -304,9 +244,9 @@ int Session::watch(const WatchOptions &options)
             if (options.report)
                 options.report(r);
         }
-        Delay(timing::ContReadWaitMs - clock.elapsed());
+        core::Delay(core::timing::ContReadWaitMs - clock.elapsed());
     }
-    m_log.WriteLogLine(QString());
+    link::closeLogGroup(m_log);
     return lostTold && !options.reopen ? exitcode::NoReply : exitcode::Success;
 }
 

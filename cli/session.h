@@ -1,14 +1,14 @@
 #pragma once
 
-#include "cli/headlessdisplay.h"
 #include "cli/result.h"
+#include "core/logbook.h"
+#include "core/settings.h"
 #include "link/connection.h"
 #include "link/readerport.h"
-#include "shell/core/logbook.h"
-#include "shell/core/settings.h"
 #include "transponder/operationrunner.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -19,31 +19,36 @@ namespace tavo::cli {
 // neither) the remembered port and then the search, as the console starts.
 struct LineChoice {
     QString device;
-    QString port;
+    int port = 0; // 0: none given
 };
 
-// The values an operation takes from the window's boxes.
+// The values an operation takes, as the console's boxes would hold them.
 struct PanelValues {
     QString page;
     QString data;
     QString password; // empty: SELECT not ticked and the tag has no password (FF)
 };
 
-// One run of the tool: the headless window, the line and the log, and the
-// console's own Connection and operations working on them.
-class Session {
+// One run of the tool: the line and the log, and the console's own
+// Connection and operations working on them. It is the operations' front
+// end (transponder::Front): their panel is the command line's values.
+class Session : public transponder::Front {
 public:
     // settings: the settings file as read at start.
-    explicit Session(const SettingsFile &settings);
-    ~Session();
+    explicit Session(const core::SettingsFile &settings);
+    ~Session() override;
 
-    HeadlessDisplay &display() { return m_display; }
-    LogBook &log() { return m_log; }
+    core::LogBook &log() { return m_log; }
 
-    // Opens the line. Success, NoReply (the search found no reader) or PortError.
-    // A found-by-search reader has answered the version query already.
+    // Told each message box the console would show, as it would open.
+    void setMessageShown(std::function<void(const QString &)> shown) { m_messageShown = std::move(shown); }
+
+    // Opens the line. Success, NoReply (the search found no reader), BadReply
+    // or NoReply (the remembered port's reader did not answer well), or
+    // PortError. A found-by-search reader has answered the version query
+    // already.
     int open(const LineChoice &choice, QString *error);
-    bool versionQueried() const { return m_versionQueried; }
+    bool versionQueried() const { return m_version.has_value(); }
     // The program is to end: a search stops after the exchange under way.
     void cancel() { m_connection->cancel(); }
 
@@ -52,8 +57,6 @@ public:
     // The operation's plan for these values, made without the line: the
     // page the request goes to, or the refusal the operation would show.
     transponder::Plan plan(const QString &command, const PanelValues &values);
-    // A refused plan shown and judged as the operation reports it.
-    Result refused(const QString &command, const transponder::Plan &plan);
 
     struct WatchOptions {
         int count = 0; // good reads before it ends; 0: until stopped
@@ -70,25 +73,34 @@ public:
     // Success, or NoReply when the line closed and is not to be reopened.
     int watch(const WatchOptions &options);
 
+    // transponder::Front
+    transponder::Panel panel() const override { return m_panel; }
+
 private:
-    struct Operation {
-        transponder::Planner plan;
-        transponder::Decoder decode;
-        QString page;
+    // A port the search could not open, and the message that said why.
+    struct RefusedPort {
+        int port = 0;
+        QString message;
     };
-    // The window's boxes filled in for the command, as the operator would.
-    Operation seed(const QString &command, const PanelValues &values);
+
+    void connectReaderCheck();
+    void shown(const QString &message);
+    QString refusedPortsReport() const;
     // Whether the next cycle can send. A line that closed itself is told of
     // once and, if so asked, opened again by the same name each cycle.
     bool lineIsUp(const WatchOptions &options, bool *lostTold);
 
-    HeadlessDisplay m_display;
     link::ReaderPort m_port;
-    LogBook m_log;
-    SettingsFile m_settings;
+    core::LogBook m_log;
+    core::SettingsFile m_settings;
     std::unique_ptr<link::Connection> m_connection;
-    bool m_versionQueried = false;
-    int m_lastQuery = 2;
+    transponder::Panel m_panel;
+    std::function<void(const QString &)> m_messageShown;
+    QStringList m_messages;
+    QList<RefusedPort> m_refused;
+    int m_lastOpenError = 0;
+    int m_portTried = 0;
+    std::optional<link::VersionOutcome> m_version;
 };
 
 } // namespace tavo::cli

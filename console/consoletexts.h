@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/core/controls.h"
-#include "shell/core/display.h"
+#include "console/controls.h"
+#include "console/display.h"
 
 #include <QChar>
 #include <QString>
@@ -16,6 +16,10 @@ inline const QString MessageTitle = QStringLiteral("TAVO");
 // The page a freshly chosen command starts on.
 inline const QString FirstPage = QStringLiteral("02");
 inline const QString Fusion = QStringLiteral("Fusion");
+// The continuous read's start/stop button while it runs, and after a stop
+// (the caption it has at start differs: "CONT. READ (Page 3)").
+inline const QString ContReadStop = QStringLiteral("STOP CONT. READ");
+inline const QString ContReadRestart = QStringLiteral("CONT. READ PAGE 3");
 } // namespace texts
 
 // Page list entries, compared as text.

@@ -3,14 +3,14 @@
 #include "console/captionfit.h"
 #include "console/centreonscreen.h"
 #include "console/consoletexts.h"
-#include "console/consoletimings.h"
+#include "console/controls.h"
+#include "console/cueplayer.h"
 #include "console/events.h"
 #include "console/inputfilter.h"
 #include "console/messages.h"
 #include "console/widgetcolours.h"
-#include "shell/core/controls.h"
-#include "shell/core/cueplayer.h"
-#include "shell/core/logbook.h"
+#include "core/logbook.h"
+#include "core/timings.h"
 
 #include "ui_mainwindow.h"
 
@@ -128,11 +128,16 @@ void warnUnfit(const SetProperty &p)
 }
 } // namespace
 
-MainWindow::MainWindow(tavo::CuePlayer *cues, QWidget *parent)
+MainWindow::MainWindow(CuePlayer *cues, QWidget *parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::frmMain>()), m_cues(cues)
 {
     m_ui->setupUi(this);
     setUpControls();
+    m_objects.insert(objectName(), this);
+    for (QObject *child : findChildren<QObject *>())
+        if (!child->objectName().isEmpty() &&
+            (child->isWidgetType() || qobject_cast<QAction *>(child) || qobject_cast<QTimer *>(child)))
+            m_objects.insert(child->objectName(), child);
     setUpLook();
     connectHandlers();
 }
@@ -151,10 +156,10 @@ void MainWindow::setUpControls()
 
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(ctl::Timer1);
-    m_timer1->setInterval(timing::ClockMs);
+    m_timer1->setInterval(core::timing::ClockMs);
     m_timer2 = new QTimer(this);
     m_timer2->setObjectName(ctl::Timer2);
-    m_timer2->setInterval(timing::ContinuousReadMs);
+    m_timer2->setInterval(core::timing::ContinuousReadMs);
 
     // A typed page or port is only what was typed: no completion from the list.
     for (QComboBox *box : {m_ui->cmbReadPage, m_ui->cmbWritePage, m_ui->cmbLockPage, m_ui->cmbComms})
@@ -215,8 +220,10 @@ void MainWindow::connectHandlers()
     onClick(m_ui->optWrite, this, [this] { chooseCommand(Command::Write); });
     onClick(m_ui->optLock, this, [this] { chooseCommand(Command::Lock); });
     onClick(m_ui->optContRead, this, [this] {
-        // Green is the running state; Timer2 is off for a moment in every tick.
-        apply(chooseContinuousRead(m_ui->optContRead->isChecked(), background(ctl::cmdContRead) == colours::Green));
+        const bool selected = m_ui->optContRead->isChecked();
+        apply(chooseContinuousRead(selected, m_contReadRunning));
+        if (selected)
+            m_chosen = Chosen::ContinuousRead;
     });
     onClick(m_ui->chkSelect, this, [this] { apply(selectRule(m_ui->chkSelect->isChecked())); });
     onClick(m_ui->cmdClear, this, [this] { apply(clearResponse()); });
@@ -239,6 +246,18 @@ void MainWindow::connectHandlers()
 void MainWindow::chooseCommand(Command command)
 {
     apply(console::chooseCommand(command, passwordState(m_ui->txtPWD->text())));
+    m_chosen = command == Command::Read ? Chosen::Read : command == Command::Write ? Chosen::Write : Chosen::Lock;
+}
+
+transponder::Panel MainWindow::panel() const
+{
+    return {.readPage = m_ui->cmbReadPage->currentText(),
+            .writePage = m_ui->cmbWritePage->currentText(),
+            .lockPage = m_ui->cmbLockPage->currentText(),
+            .pwd = m_ui->txtPWD->text(),
+            .data2 = m_ui->txtData2->text(),
+            .data10 = m_ui->txtData10->text(),
+            .select = m_ui->chkSelect->isChecked()};
 }
 
 void MainWindow::pickPage(Command list, QComboBox *box)
@@ -253,7 +272,7 @@ void MainWindow::tickClock()
     QCoreApplication::processEvents();
     if (m_shutDown)
         return;
-    apply(step::text(ctl::txtVersion, timeOfDay()));
+    apply(step::text(ctl::txtVersion, core::timeOfDay()));
     startClock();
 }
 
@@ -371,18 +390,6 @@ QWidget *MainWindow::control(const QString &name) const { return qobject_cast<QW
 
 QAction *MainWindow::action(const QString &name) const { return name.isEmpty() ? nullptr : findChild<QAction *>(name); }
 
-QObject *MainWindow::object(const QString &name) const
-{
-    if (name.isEmpty())
-        return nullptr;
-    auto *self = const_cast<MainWindow *>(this);
-    if (name == objectName())
-        return self;
-    if (QWidget *widget = self->findChild<QWidget *>(name))
-        return widget;
-    if (QAction *entry = self->findChild<QAction *>(name))
-        return entry;
-    return self->findChild<QTimer *>(name);
-}
+QObject *MainWindow::object(const QString &name) const { return m_objects.value(name); }
 
 } // namespace tavo::console

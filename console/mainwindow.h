@@ -1,8 +1,10 @@
 #pragma once
 
+#include "console/display.h"
 #include "console/panelrules.h"
-#include "shell/core/display.h"
+#include "transponder/operationplan.h"
 
+#include <QHash>
 #include <QMainWindow>
 #include <QString>
 
@@ -18,28 +20,33 @@ namespace Ui {
 class frmMain;
 }
 
-namespace tavo {
-class CuePlayer;
-}
-
 namespace tavo::console {
+
+class CuePlayer;
 
 // The main window, frmMain: every control of the console, the choices the
 // operator makes before a command runs, and the window as the layers below
 // see it (Display). The commands themselves are carried out elsewhere, on
 // the signals below.
-class MainWindow : public QMainWindow, public tavo::Display {
+class MainWindow : public QMainWindow, public Display {
     Q_OBJECT
 public:
     // Cues go to the player; without one they are not played.
-    explicit MainWindow(tavo::CuePlayer *cues = nullptr, QWidget *parent = nullptr);
+    explicit MainWindow(CuePlayer *cues = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     using Display::apply;
-    void apply(const tavo::Step &s) override;
+    void apply(const Step &s) override;
     QString text(const QString &control) const override;
     bool isTicked(const QString &control) const override;
-    tavo::Rgb background(const QString &control) const override;
+    Rgb background(const QString &control) const override;
+
+    // The operator's values for an operation, as the boxes hold them now.
+    transponder::Panel panel() const;
+    // Whether the continuous read is the chosen command (its button ready to
+    // start), and whether it runs: the window keeps both as it is told them.
+    bool isContinuousReadChosen() const { return m_chosen == Chosen::ContinuousRead; }
+    void setContinuousReadRunning(bool running) { m_contReadRunning = running; }
 
     // The program is ending: both timers stop and neither starts again.
     void shutDown();
@@ -77,11 +84,17 @@ private:
     void tickClock();
     void startClock();
 
-    void applyProperty(const tavo::SetProperty &p);
+    void applyProperty(const SetProperty &p);
     QObject *object(const QString &name) const;
 
+    enum class Chosen { Read, Write, Lock, ContinuousRead };
+
     std::unique_ptr<Ui::frmMain> m_ui;
-    tavo::CuePlayer *m_cues = nullptr;
+    CuePlayer *m_cues = nullptr;
+    // Every control, menu entry and timer by its name, found once.
+    QHash<QString, QObject *> m_objects;
+    Chosen m_chosen = Chosen::Read;
+    bool m_contReadRunning = false;
     QStyle *m_style = nullptr;
     QTimer *m_timer1 = nullptr;
     QTimer *m_timer2 = nullptr;

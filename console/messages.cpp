@@ -14,13 +14,13 @@ MessageHandler &messageHandler()
 }
 } // namespace
 
-void showMessage(QWidget *parent, tavo::Icon icon, const QString &text)
+void showMessage(QWidget *parent, tavo::console::Icon icon, const QString &text)
 {
     if (const MessageHandler handler = messageHandler()) { // a copy: it may replace itself
         handler(icon, text);
         return;
     }
-    QMessageBox box(icon == tavo::Icon::Critical ? QMessageBox::Critical : QMessageBox::Information,
+    QMessageBox box(icon == tavo::console::Icon::Critical ? QMessageBox::Critical : QMessageBox::Information,
                     texts::MessageTitle, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
                     QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText); // a reply text is never markup

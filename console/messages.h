@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/display.h"
+#include "console/display.h"
 
 #include <QString>
 
@@ -12,11 +12,11 @@ class QWidget;
 // the boxes instead of having to close them.
 namespace tavo::console {
 
-using MessageHandler = std::function<void(tavo::Icon, const QString &)>;
+using MessageHandler = std::function<void(tavo::console::Icon, const QString &)>;
 
 // Shows a modal box titled "TAVO" with the icon, the text and an OK button,
 // and returns when the operator has closed it.
-void showMessage(QWidget *parent, tavo::Icon icon, const QString &text);
+void showMessage(QWidget *parent, tavo::console::Icon icon, const QString &text);
 
 // Sends every message to the handler instead; an empty handler brings the
 // real boxes back.

@@ -1,12 +1,12 @@
 #include "console/panelrules.h"
 
 #include "console/consoletexts.h"
-#include "shell/core/controls.h"
+#include "console/controls.h"
 
 namespace tavo::console {
 
 namespace {
-using namespace tavo::step;
+using namespace tavo::console::step;
 
 enum class PageGroup { P01, P02, P03, Data, Special, None };
 
@@ -45,7 +45,8 @@ void commandButtons(Steps &steps, const QString &chosen)
 {
     for (const QString &button : {ctl::cmdRead, ctl::cmdWrite, ctl::cmdLock, ctl::cmdContRead}) {
         const bool isChosen = button == chosen;
-        steps << colour(button, isChosen ? colours::Yellow : colours::LightBlue) << enabled(button, isChosen);
+        steps << command(button, isChosen ? CommandState::Chosen : CommandState::NotChosen)
+              << enabled(button, isChosen);
     }
 }
 
@@ -238,8 +239,8 @@ Steps chooseContinuousRead(bool selected, bool running)
     Steps s{hide(ctl::fraParams)};
     if (selected) {
         for (const QString &button : {ctl::cmdRead, ctl::cmdWrite, ctl::cmdLock})
-            s << colour(button, colours::LightBlue) << disable(button);
-        s << enable(ctl::cmdContRead) << colour(ctl::cmdContRead, colours::Yellow) << hide(ctl::lblPageData);
+            s << command(button, CommandState::NotChosen) << disable(button);
+        s << enable(ctl::cmdContRead) << command(ctl::cmdContRead, CommandState::Chosen) << hide(ctl::lblPageData);
     }
     return s;
 }

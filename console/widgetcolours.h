@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/core/display.h"
+#include "console/display.h"
 
 class QWidget;
 

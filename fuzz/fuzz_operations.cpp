@@ -1,8 +1,11 @@
 // Every tag operation's reply decoding, from the bytes on the line through
-// the exchange's judgement. The first three input bytes choose the panel the
-// operator filled in and how the reply is prepared; the rest is the reply.
+// the exchange's judgement, and what the console's view makes of the outcome.
+// The first three input bytes choose the panel the operator filled in and how
+// the reply is prepared; the rest is the reply.
 #include "fuzz/fuzzcheck.h"
 
+#include "console/displaystate.h"
+#include "console/outcomeview.h"
 #include "link/exchange.h"
 #include "link/hextext.h"
 #include "transponder/continuousreadcycle.h"
@@ -17,6 +20,7 @@
 
 using namespace tavo;
 using namespace tavo::transponder;
+namespace view = tavo::console::view;
 
 namespace {
 // The pages the lists offer, and texts an operator can still type.
@@ -57,14 +61,39 @@ QByteArray prepared(QByteArray reply, uint8_t flags)
     return reply;
 }
 
-void decode(const Plan &plan, const Panel &now, const link::Exchange &ex,
-            Steps (*decoder)(const Plan &, const Panel &, const link::Exchange &))
+// The window after the steps: the clock comes on after a decoded status and
+// after a missing reply, and only a missing reply opens a box.
+void show(const console::Steps &steps, ReplyKind kind)
 {
-    // A refused plan is never sent, so no reply reaches its decoder.
-    if (!plan.request)
+    console::DisplayState window;
+    window.apply(steps);
+    for (const console::Step &s : steps)
+        (void)console::describe(s);
+    FUZZ_CHECK(window.messages().size() == (kind == ReplyKind::NoReply ? 1 : 0));
+    FUZZ_CHECK(window.clockStarted() == (kind == ReplyKind::Answered || kind == ReplyKind::NoReply));
+}
+
+void decode(view::Operation op, const Plan &plan, const Panel &now, const link::Exchange &ex, Decoder decoder)
+{
+    if (!plan.request) {
+        // A refused plan is never sent, so no reply reaches its decoder;
+        // its box opens alone.
+        FUZZ_CHECK(plan.refusal && !plan.refusal->text.isEmpty());
+        console::DisplayState window;
+        window.apply(view::refused(*plan.refusal));
+        FUZZ_CHECK(window.messages().size() == 1);
         return;
-    for (const Step &s : decoder(plan, now, ex))
-        (void)describe(s);
+    }
+    const Outcome out = decoder(plan, now, ex);
+    FUZZ_CHECK(out.started && !out.refusal);
+    FUZZ_CHECK(out.page == plan.page);
+    FUZZ_CHECK(out.reply == ex.reply);
+    FUZZ_CHECK(!out.response.isEmpty());
+    FUZZ_CHECK(out.status.isEmpty() == (out.kind != ReplyKind::Answered));
+    FUZZ_CHECK(!out.success || out.kind == ReplyKind::Answered);
+    FUZZ_CHECK(out.response.endsWith(out.status));
+
+    show(view::operationShown(op, out, now.select), out.kind);
 }
 } // namespace
 
@@ -83,16 +112,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const Panel before = panel(pageChoice, flags);
     const Panel now = (flags & OperatorChangedPanel) ? panel(nowChoice, flags ^ Select) : before;
-    decode(planReadPage(before), now, ex, decodeReadPage);
-    decode(planWritePage(before), now, ex, decodeWritePage);
-    decode(planLockPage(before), now, ex, decodeLockPage);
+    decode(view::Operation::Read, planReadPage(before), now, ex, decodeReadPage);
+    decode(view::Operation::Write, planWritePage(before), now, ex, decodeWritePage);
+    decode(view::Operation::Lock, planLockPage(before), now, ex, decodeLockPage);
 
     QString history = (nowChoice & 1) ? QString(HistoryLimit, QLatin1Char('x')) : QString();
     for (int cycle = 0; cycle < 2; ++cycle) {
-        const Cycle next = decodeCycle(history, ex);
+        const CycleOutcome next = decodeCycle(history, ex);
         FUZZ_CHECK(next.history.size() <= HistoryLimit);
-        for (const Step &s : next.steps)
-            (void)describe(s);
+        FUZZ_CHECK(next.reply == ex.reply);
+        FUZZ_CHECK(!next.success || (next.kind == ReplyKind::Answered && next.status.isEmpty()));
+        // Replies that cannot be trusted leave the history as it was.
+        if (next.kind == ReplyKind::BadBlockCheck || next.kind == ReplyKind::BadTagCrc)
+            FUZZ_CHECK(next.history == history);
+        show(view::cycleShown(next), next.kind);
         history = next.history;
     }
     return 0;

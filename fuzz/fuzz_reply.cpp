@@ -5,11 +5,9 @@
 #include "link/exchange.h"
 #include "link/hextext.h"
 #include "link/versionquery.h"
-#include "shell/core/display.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <variant>
 
 using namespace tavo;
 using namespace tavo::link;
@@ -32,12 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int expected = ex.outcome == ExchangeOutcome::Answered        ? 0
                          : ex.outcome == ExchangeOutcome::BadBlockCheck ? 1
                                                                         : 2;
-    FUZZ_CHECK(outcome.result == expected);
-    FUZZ_CHECK(outcome.rememberPort == (expected == 0));
-    const Steps &last = outcome.afterRemember.isEmpty() ? outcome.steps : outcome.afterRemember;
-    FUZZ_CHECK(!last.isEmpty() && std::holds_alternative<StartClock>(last.back()));
-    for (const Step &s : outcome.steps + outcome.afterRemember)
-        (void)describe(s);
+    FUZZ_CHECK(outcome.kind == ex.outcome);
+    FUZZ_CHECK(outcome.result() == expected);
+    FUZZ_CHECK(outcome.reply == ex.reply);
+    // Only a good reply names a version.
+    FUZZ_CHECK(outcome.version.isEmpty() == (expected != 0));
+    FUZZ_CHECK(expected != 0 || outcome.version.startsWith(QStringLiteral(" Pellix Ver.")));
 
     // The decoder also gets a text the exchange would never make.
     (void)decodeVersionQuery({ExchangeOutcome::Answered, QString::fromLatin1(bytes)});

@@ -3,7 +3,7 @@
 // a write it refuses leaves the file byte for byte. Input: byte 0 picks the
 // section and key, byte 1 the length of the value that follows (read as
 // UTF-8), and the rest is the file.
-#include "shell/core/settings.h"
+#include "core/settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,6 +15,7 @@
 #include <iterator>
 
 using namespace tavo;
+using namespace tavo::core;
 
 namespace {
 

@@ -1,120 +1,116 @@
 #include "link/connection.h"
 
-#include "link/linktexts.h"
-#include "link/linktimings.h"
+#include "core/delay.h"
+#include "core/logbook.h"
+#include "core/settings.h"
+#include "core/timings.h"
 #include "link/portnames.h"
-#include "link/readerport.h"
-#include "shell/core/controls.h"
-#include "shell/core/delay.h"
-#include "shell/core/logbook.h"
-#include "shell/core/settings.h"
 
 #include <cerrno>
 
 namespace tavo::link {
 
-Steps notHexRefusal() { return {step::message(Icon::Critical, texts::NotHex)}; }
+using core::Delay;
+namespace timing = core::timing;
 
-Connection::Connection(Display &display, ReaderPort &port, LogBook &log, const SettingsFile &settings)
-    : m_display(display), m_port(port), m_log(log), m_settings(settings)
+Connection::Connection(ReaderPort &port, core::LogBook &log, const core::SettingsFile &settings, QObject *parent)
+    : QObject(parent), m_port(port), m_log(log), m_settings(settings)
 {
 }
 
-int Connection::OpenCommPort() { return openAttempt(true); }
+int Connection::OpenCommPort(int port) { return openAttempt(port, true); }
 
-int Connection::openAttempt(bool mayReopen)
+void Connection::setState(LinkState state)
+{
+    m_state = state;
+    emit linkChanged(state);
+}
+
+int Connection::openAttempt(int port, bool mayReopen)
 {
     if (m_cancelled)
         return 1;
-    m_currentPort = m_display.text(ctl::cmbComms);
-    const QString device = m_device.isEmpty() ? deviceForPort(portNumber(m_currentPort), m_settings) : m_device;
+    m_currentPort = port;
+    const QString device = m_device.isEmpty() ? deviceForPort(port, m_settings) : m_device;
     OpenResult opened = m_port.open(device);
     switch (opened.error) {
-    case OpenError::None: m_display.apply(step::focus(ctl::cmdRead)); return 0;
-    case OpenError::InvalidPort: m_display.apply(step::link(LinkState::NoReply)); return 1;
+    case OpenError::None: emit openEnded(); return 0;
+    case OpenError::InvalidPort: setState(LinkState::NoReply); return 1;
     case OpenError::AlreadyOpen:
         if (mayReopen) {
             m_port.close();
-            m_display.apply(step::link(LinkState::NoReply));
-            const int result = openAttempt(false);
-            m_display.apply(step::focus(ctl::cmdRead));
+            setState(LinkState::NoReply);
+            const int result = openAttempt(port, false);
+            emit openEnded();
             return result;
         }
         opened.code = EBUSY; // still held by someone else after one reopen
         break;
     case OpenError::Other: break;
     }
-    m_display.apply({step::message(Icon::Information, openErrorMessage(opened.code)), step::link(LinkState::BadReply),
-                     step::focus(ctl::cmdRead)});
+    emit openFailed(opened.code);
+    setState(LinkState::BadReply);
+    emit openEnded();
     return 3;
 }
 
-int Connection::QueryReaderVersion()
+VersionOutcome Connection::checkReader()
 {
-    m_display.apply(step::text(ctl::txtResp, QString()));
-    const VersionRequest request = planVersionQuery();
-    m_log.WriteLogLine(request.title);
-    m_log.WriteLogLine(texts::RequestMark + request.frame);
-    const Exchange ex = m_port.ReaderExchange(request.frame, request.waitMs);
-    m_lastVersionExchange = ex;
-    if (ex.outcome != ExchangeOutcome::NoReply) {
-        m_log.WriteLogLine(texts::ReplyMark + ex.reply);
-        m_log.WriteLogLine(QString());
-    }
-    // The colour about to be set belongs to the port that was opened; a
-    // number typed into the selector during the wait gives way to it.
-    if (m_device.isEmpty())
-        m_display.apply(step::text(ctl::cmbComms, m_currentPort));
-    const VersionOutcome outcome = decodeVersionQuery(ex);
-    m_display.apply(outcome.steps);
-    if (outcome.rememberPort && !m_cancelled && m_device.isEmpty())
-        m_settings.write(ini::General, ini::Port, m_currentPort);
-    m_display.apply(outcome.afterRemember);
-    return outcome.result;
+    emit versionQueryStarted();
+    const VersionOutcome outcome = QueryReaderVersion(m_port, m_log);
+    // The port opened is the one that answered; what the selector shows
+    // meanwhile (a number typed during the wait) does not count.
+    if (outcome.kind == ExchangeOutcome::Answered && !m_cancelled && m_device.isEmpty())
+        m_settings.write(core::ini::General, core::ini::Port, QString::number(m_currentPort));
+    m_state = outcome.kind == ExchangeOutcome::Answered        ? LinkState::Answered
+              : outcome.kind == ExchangeOutcome::BadBlockCheck ? LinkState::BadReply
+                                                               : LinkState::NoReply;
+    emit versionChecked(outcome, m_currentPort);
+    return outcome;
 }
 
-void Connection::discover()
+ReaderCheck Connection::discover(int rememberedPort)
 {
     PortClaim claim = m_port.claim();
     if (!claim)
-        return;
-    if (OpenCommPort() == 0) {
-        if (QueryReaderVersion() != 0)
-            m_display.apply(step::message(Icon::Critical, texts::UnableToConnect));
-        return;
+        return ended();
+    if (OpenCommPort(rememberedPort) == 0) {
+        if (checkReader().result() != 0)
+            emit readerNotConnected();
+        return ended();
     }
     Delay(timing::SearchStartDelayMs);
     for (int i = FirstSearchPort; i <= LastSearchPort && !m_cancelled; ++i) {
-        m_display.apply(step::text(ctl::cmbComms, QString::number(i)));
-        if (OpenCommPort() == 0 && QueryReaderVersion() == 0)
-            return;
+        emit portTried(i);
+        if (OpenCommPort(i) == 0 && checkReader().result() == 0)
+            return ended();
         Delay(timing::SearchStepDelayMs);
     }
     if (m_cancelled)
-        return;
-    m_display.apply({step::text(ctl::cmbComms, QString::number(FirstSearchPort)),
-                     step::message(Icon::Critical, texts::NoConnection)});
+        return ended();
+    emit noReaderFound();
     Delay(timing::SearchEndDelayMs);
+    return ended();
 }
 
-void Connection::pickPort()
+ReaderCheck Connection::pickPort(int port)
 {
     PortClaim claim = m_port.claim();
     if (m_cancelled)
-        return;
+        return ended();
     if (!claim) {
-        m_display.apply(step::text(ctl::cmbComms, m_currentPort));
-        return;
+        emit pickRefused(m_currentPort);
+        return ended();
     }
     m_port.close();
-    if (OpenCommPort() != 0) {
-        m_display.apply(step::message(Icon::Critical,
-                                      texts::CheckPortPrefix + m_display.text(ctl::cmbComms) + texts::CheckPortSuffix));
-        return;
+    if (OpenCommPort(port) != 0) {
+        emit pickFailed(port);
+        return ended();
     }
     Delay(timing::PickDelayMs);
-    if (QueryReaderVersion() != 0)
-        m_display.apply(step::message(Icon::Critical, texts::NoResponseFromReader));
+    if (checkReader().result() != 0)
+        emit noResponseFromReader();
+    return ended();
 }
 
 } // namespace tavo::link

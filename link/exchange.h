@@ -12,6 +12,13 @@ struct Exchange {
     QString reply; // hex text of every byte received; empty for NoReply
 };
 
+// One request as it goes out and into the log.
+struct Request {
+    QString title; // the log's title line, e.g. "Read Page 08 Command"
+    QString frame; // the whole frame as hex text
+    int waitMs = 0;
+};
+
 // Fewer than three bytes is no reply; otherwise the last byte must be the
 // block check of the bytes between the first and the last.
 Exchange judgeReply(const QByteArray &bytes);

@@ -19,17 +19,16 @@ inline const QString DeviceBusyHint =
     QStringLiteral("Device busy: another program holds the port.\r\n"
                    "Close that program (a terminal program, or ModemManager probing a new device), then try again.");
 inline const QString BadChecksum = QStringLiteral(" Bad Checksum");
-inline const QString VersionPrefix = QStringLiteral(" Pellix Ver.");
+// %1 the version number, "1.4".
+inline const QString ReaderVersion = QStringLiteral(" Pellix Ver.%1");
 inline const QString UnableToConnect = QStringLiteral("Unable to connect with Reader");
 inline const QString NoConnection =
     QStringLiteral("     No connection Possible!\r\nPlease check reader and select COM port");
-inline const QString CheckPortPrefix = QStringLiteral("Check COM Port - ");
-inline const QString CheckPortSuffix = QStringLiteral(" not valid");
+// %1 the port as the operator gave it.
+inline const QString CheckPort = QStringLiteral("Check COM Port - %1 not valid");
 inline const QString NoResponseFromReader = QStringLiteral(" No Response from reader ");
 inline const QString VersionTitle = QStringLiteral("Version Command");
 inline const QString ReaderName = QStringLiteral("Pellix");
-// A request whose parameters are not whole hex bytes is never sent.
-inline const QString NotHex = QStringLiteral("Request not sent: the parameters are not valid hex bytes.");
 inline const QString RequestMark = QStringLiteral(">");
 inline const QString ReplyMark = QStringLiteral("<");
 } // namespace texts

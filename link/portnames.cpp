@@ -1,6 +1,6 @@
 #include "link/portnames.h"
 
-#include "shell/core/settings.h"
+#include "core/settings.h"
 
 #include <QRegularExpression>
 
@@ -21,11 +21,11 @@ int portNumber(const QString &text)
     return int(value);
 }
 
-QString deviceForPort(int n, const SettingsFile &settings)
+QString deviceForPort(int n, const core::SettingsFile &settings)
 {
     if (n < 1)
         return {};
-    const QString mapped = settings.value(ini::Ports, QStringLiteral("COM%1").arg(n), QString());
+    const QString mapped = settings.value(core::ini::Ports, QStringLiteral("COM%1").arg(n), QString());
     if (!mapped.isEmpty())
         return mapped;
 #ifdef Q_OS_WIN

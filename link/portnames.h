@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace tavo {
+namespace tavo::core {
 class SettingsFile;
 }
 
@@ -20,6 +20,6 @@ int portNumber(const QString &text);
 // The device that port number n opens: key COM<n> of section [Ports] in the
 // settings when present, otherwise the platform's n-th serial port
 // (/dev/ttyUSB<n-1> on Linux, COM<n> on Windows). Empty for n < 1.
-QString deviceForPort(int n, const SettingsFile &settings);
+QString deviceForPort(int n, const core::SettingsFile &settings);
 
 } // namespace tavo::link

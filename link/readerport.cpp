@@ -1,8 +1,8 @@
 #include "link/readerport.h"
 
+#include "core/delay.h"
 #include "link/hextext.h"
 #include "link/linktexts.h"
-#include "shell/core/delay.h"
 
 #include <QFileInfo>
 
@@ -97,7 +97,7 @@ Exchange ReaderPort::ReaderExchange(const QString &frame, int waitMs)
     }
     if (sendable)
         emit frameSent(frame);
-    Delay(waitMs);
+    core::Delay(waitMs);
     if (!sendable || !m_port.isOpen())
         return {};
     m_port.waitForReadyRead(0); // take what the kernel holds but has not handed over yet

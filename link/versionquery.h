@@ -1,33 +1,34 @@
 #pragma once
 
 #include "link/exchange.h"
-#include "shell/core/display.h"
 
 #include <QString>
 
-// The reader's version query as two pure steps around the exchange: the
-// request it sends, and what the window shows of the reply. Connection
-// carries them over the port.
+namespace tavo::core {
+class LogBook;
+}
+
+// The reader's version query: the request it sends, what the reply says, and
+// the one routine that asks over the port and logs the exchange.
 namespace tavo::link {
 
-// The common reaction of every operation to a missing reply.
-Steps noReplyReaction();
-
-struct VersionRequest {
-    QString title; // the log's title line
-    QString frame; // the whole frame as hex text
-    int waitMs = 0;
-};
+class ReaderPort;
 
 struct VersionOutcome {
-    int result = 2;            // 0 version shown, 1 bad block check, 2 no reply
-    Steps steps;               // shown first
-    bool rememberPort = false; // then the selector's port goes to the settings file
-    Steps afterRemember;       // and these follow it
+    ExchangeOutcome kind = ExchangeOutcome::NoReply;
+    QString number;  // "1.4" when the reader answered in good form
+    QString version; // the text shown for it: " Pellix Ver.1.4"
+    QString reply;   // the reply's hex text, empty when none came
+    // 0 version shown, 1 bad block check, 2 no reply.
+    int result() const
+    {
+        return kind == ExchangeOutcome::Answered ? 0 : kind == ExchangeOutcome::BadBlockCheck ? 1 : 2;
+    }
 };
 
-VersionRequest planVersionQuery();
-// The clock is switched on last whatever the reply was.
+Request planVersionQuery();
 VersionOutcome decodeVersionQuery(const Exchange &ex);
+// Asks the reader on the open port for its version, with the log's lines.
+VersionOutcome QueryReaderVersion(ReaderPort &port, core::LogBook &log);
 
 } // namespace tavo::link

@@ -1,29 +1,17 @@
 #include "transponder/continuousread.h"
 
-#include "link/linktexts.h"
+#include "link/loggedexchange.h"
 #include "link/readerport.h"
-#include "shell/core/controls.h"
-#include "shell/core/delay.h"
-#include "shell/core/logbook.h"
-#include "transponder/continuousreadcycle.h"
-#include "transponder/tagtexts.h"
-#include "transponder/tagtimings.h"
 
 #include <QCoreApplication>
 #include <QTimer>
 
 namespace tavo::transponder {
 
-namespace {
-const QString *const CommandOptions[] = {&ctl::optLock, &ctl::optRead, &ctl::optWrite};
-} // namespace
-
-ContinuousRead::ContinuousRead(const Context &context, QTimer *timer2, QObject *parent)
-    : QObject(parent), m_context(context), m_timer(timer2)
+ContinuousRead::ContinuousRead(const Context &context, QTimer *timer, QObject *parent)
+    : QObject(parent), m_context(context), m_timer(timer)
 {
 }
-
-bool ContinuousRead::isRunning() const { return m_context.display.background(ctl::cmdContRead) == colours::Green; }
 
 void ContinuousRead::halt()
 {
@@ -49,15 +37,13 @@ void ContinuousRead::runWaitingProcedure()
     closeLogGroup();
     procedure();
     // Later cycles' replies get a group of their own again.
-    if (reading && !m_halted && isRunning() && !m_logGroupOpen)
+    if (reading && !m_halted && m_running && !m_logGroupOpen)
         openLogGroup();
 }
 
 void ContinuousRead::openLogGroup()
 {
-    const Request request = contReadRequest();
-    m_context.log.WriteLogLine(request.title);
-    m_context.log.WriteLogLine(link::texts::RequestMark + request.frame);
+    link::openLogGroup(m_context.log, contReadRequest());
     m_logGroupOpen = true;
 }
 
@@ -66,36 +52,32 @@ void ContinuousRead::closeLogGroup()
     if (!m_logGroupOpen)
         return;
     m_logGroupOpen = false;
-    m_context.log.WriteLogLine(QString());
+    link::closeLogGroup(m_context.log);
 }
 
-void ContinuousRead::startStop()
+bool ContinuousRead::start()
 {
-    if (m_halted)
+    if (m_halted || m_running)
+        return false;
+    // Another procedure on the port (an operation, a port pick) keeps its
+    // log group whole; only this read's own last cycle may still be running.
+    if (m_context.port.isBusy() && !m_inCycle)
+        return false;
+    finishStop(); // a stop that waited for its last cycle closes its log group first
+    m_running = true;
+    emit runningChanged(true);
+    m_timer->start();
+    m_history.clear();
+    openLogGroup();
+    return true;
+}
+
+void ContinuousRead::stop()
+{
+    if (m_halted || !m_running)
         return;
-    Display &display = m_context.display;
-    if (!isRunning()) {
-        if (display.background(ctl::cmdContRead) != colours::Yellow)
-            return; // not chosen: the button is not ready to start
-        // Another procedure on the port (an operation, a port pick) keeps its
-        // log group whole; only this read's own last cycle may still be running.
-        if (m_context.port.isBusy() && !m_inCycle)
-            return;
-        finishStop(); // a stop that waited for its last cycle closes its log group first
-        display.apply(
-            {step::text(ctl::cmdContRead, texts::ContReadStop), step::colour(ctl::cmdContRead, colours::Green)});
-        for (const QString *option : CommandOptions)
-            display.apply(step::disable(*option));
-        m_timer->start();
-        display.apply(step::text(ctl::txtResp, QString()));
-        m_history.clear();
-        openLogGroup();
-        return;
-    }
-    display.apply(
-        {step::text(ctl::cmdContRead, texts::ContReadRestart), step::colour(ctl::cmdContRead, colours::Yellow)});
-    for (const QString *option : CommandOptions)
-        display.apply(step::enable(*option));
+    m_running = false;
+    emit runningChanged(false);
     m_timer->stop();
     // A cycle still under way finishes first; its reply belongs above the empty line.
     m_stopPending = true;
@@ -122,7 +104,7 @@ void ContinuousRead::tick()
     m_tickPending = false;
     m_timer->stop();
     QCoreApplication::processEvents(); // a stop clicked just now wins over this tick
-    if (m_halted || !isRunning())
+    if (m_halted || !m_running)
         return;
     m_timer->start();
     {
@@ -130,10 +112,10 @@ void ContinuousRead::tick()
         if (!claim)
             return; // another procedure holds the line; a later tick tries again
         m_inCycle = true;
-        ContinuousReadCycle();
+        runCycle();
         m_inCycle = false;
     }
-    if (m_halted || !isRunning()) {
+    if (m_halted || !m_running) {
         finishStop();
         runWaitingProcedure();
         return;
@@ -145,17 +127,11 @@ void ContinuousRead::tick()
         QTimer::singleShot(0, this, &ContinuousRead::tick);
 }
 
-void ContinuousRead::ContinuousReadCycle()
+void ContinuousRead::runCycle()
 {
-    const Request request = contReadRequest();
-    const link::Exchange ex = m_context.port.ReaderExchange(request.frame, request.waitMs);
-    if (ex.outcome == link::ExchangeOutcome::NoReply)
-        Delay(timing::ContReadTimeoutPauseMs);
-    else
-        m_context.log.WriteLogLine(link::texts::ReplyMark + ex.reply);
-    const Cycle cycle = decodeCycle(m_history, ex);
-    m_history = cycle.history;
-    m_context.display.apply(cycle.steps);
+    const CycleOutcome outcome = ContinuousReadCycle(m_context.port, m_context.log, m_history);
+    m_history = outcome.history;
+    emit cycleDone(outcome);
 }
 
 } // namespace tavo::transponder

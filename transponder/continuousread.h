@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transponder/continuousreadcycle.h"
 #include "transponder/operationrunner.h"
 
 #include <QObject>
@@ -10,24 +11,27 @@ class QTimer;
 
 namespace tavo::transponder {
 
-// The continuous read of page 3: the start/stop button and one cycle per
-// tick of Timer2. Cycles never overlap: a tick that comes while a cycle is
-// under way (in its wait or with its message box open) is remembered, and
-// the next cycle starts as soon as that one ends, which keeps the cadence
-// at one cycle about every 200 ms.
+// The continuous read of page 3: started and stopped by the operator, one
+// cycle per tick of its timer. It keeps its own state (running or not, a
+// cycle under way) and says when the state changes and what each cycle did.
+// Cycles never overlap: a tick that comes while a cycle is under way (in its
+// wait, or while its outcome is being shown) is remembered, and the next
+// cycle starts as soon as that one ends, which keeps the cadence at one cycle
+// about every 200 ms.
 class ContinuousRead : public QObject {
     Q_OBJECT
 public:
-    ContinuousRead(const Context &context, QTimer *timer2, QObject *parent = nullptr);
+    ContinuousRead(const Context &context, QTimer *timer, QObject *parent = nullptr);
 
-    void startStop(); // cmdContRead Click
-    void tick();      // Timer2
+    // Starts, unless another procedure holds the port (only this read's own
+    // last cycle may still be under way). False when it did not start.
+    bool start();
+    // Stops; a cycle under way finishes first.
+    void stop();
+    void tick();
 
-    // Running is the button's colour: green runs. Every other colour (yellow
-    // ready, light blue when another command is chosen) does not, so a stop
-    // followed at once by another command's choice cannot leave cycles going.
-    bool isRunning() const;
-    // The program is ending: no cycle starts and Timer2 stays off for good.
+    bool isRunning() const { return m_running; }
+    // The program is ending: no cycle starts and the timer stays off for good.
     void halt();
     // Runs a procedure that needs the port to itself (the operator's port
     // pick) between two cycles: at once when no cycle is under way, else as
@@ -38,8 +42,13 @@ public:
     bool isInCycle() const { return m_inCycle; }
     QString ReadHistory() const { return m_history; }
 
+signals:
+    void runningChanged(bool running);
+    // One cycle's outcome, told while the cycle is still under way.
+    void cycleDone(const tavo::transponder::CycleOutcome &outcome);
+
 private:
-    void ContinuousReadCycle();
+    void runCycle();
     void finishStop();
     void openLogGroup();
     void closeLogGroup();
@@ -49,6 +58,7 @@ private:
     QTimer *m_timer;
     QString m_history;
     std::function<void()> m_waitingProcedure;
+    bool m_running = false;
     bool m_inCycle = false;
     bool m_tickPending = false;
     bool m_stopPending = false;

@@ -1,14 +1,14 @@
 #include "transponder/continuousreadcycle.h"
 
+#include "core/delay.h"
+#include "core/timings.h"
 #include "link/hextext.h"
 #include "link/linktexts.h"
-#include "link/readerframes.h"
-#include "shell/core/controls.h"
+#include "link/loggedexchange.h"
 #include "transponder/addressing.h"
 #include "transponder/requesttemplates.h"
 #include "transponder/tagreply.h"
 #include "transponder/tagtexts.h"
-#include "transponder/tagtimings.h"
 
 namespace tavo::transponder {
 
@@ -32,55 +32,53 @@ QString statusText(const QString &status)
 
 // Password, manufacturer code and serial number (shown byte 10 first), under
 // the headings PWD, MFG CODE and SERIAL No.
-QString dataLine(const QString &reply)
+QString dataLine(const TagFields &f)
 {
-    return QLatin1Char(' ') + replyByte(reply, 5) + QStringLiteral("  ") + replyByte(reply, 7) + QStringLiteral("   ") +
-           ReverseHexBytes(replyBytes(reply, 8, 10)) + texts::LineBreak;
-}
-
-Steps headings()
-{
-    return {step::show(ctl::lblPassWord),   step::show(ctl::lblManCode),   step::show(ctl::lblID),
-            step::enable(ctl::lblManCode),  step::enable(ctl::lblID),      step::enable(ctl::lblCode),
-            step::enable(ctl::lblSerialNo), step::enable(ctl::txtSerialNo)};
+    return QLatin1Char(' ') + f.password + QStringLiteral("  ") + f.manufacturer + QStringLiteral("   ") + f.serial +
+           texts::LineBreak;
 }
 } // namespace
 
-Request contReadRequest()
+link::Request contReadRequest()
 {
     QString page = ContReadPage;
     return {texts::ContReadTitle, link::BuildFrame(templates::ReadPlain + PageAddress(page, PageMode::Read)),
-            timing::ContReadWaitMs};
+            core::timing::ContReadWaitMs};
 }
 
-Cycle decodeCycle(const QString &history, const link::Exchange &ex)
+CycleOutcome decodeCycle(const QString &history, const link::Exchange &ex)
 {
-    switch (ex.outcome) {
-    case link::ExchangeOutcome::NoReply: return {link::texts::Timeout, noReplySteps()};
-    case link::ExchangeOutcome::BadBlockCheck: return {history, {step::link(LinkState::BadReply)}};
-    case link::ExchangeOutcome::Answered: break;
+    CycleOutcome out{.kind = classify(ex), .history = history, .reply = ex.reply};
+    switch (out.kind) {
+    case ReplyKind::NoReply: out.history = link::texts::Timeout; return out;
+    case ReplyKind::NoTag: out.history = texts::NoTag + texts::LineBreak; return out;
+    case ReplyKind::BadBlockCheck:
+    case ReplyKind::BadTagCrc: return out;
+    case ReplyKind::Answered: break;
     }
-    if (ex.reply == link::frames::NoTag) {
-        const QString noTag = texts::NoTag + texts::LineBreak;
-        return {noTag,
-                Steps{step::text(ctl::txtResp, noTag)} + hideHeadings() + Steps{step::link(LinkState::Answered)}};
-    }
-    if (!tagCrcGood(ex.reply))
-        return {history, {}};
-
-    Cycle cycle{history, {step::link(LinkState::Answered)}};
     const QString status = replyByte(ex.reply, 11);
     if (status == CycleDataStatus) {
-        cycle.history.prepend(dataLine(ex.reply));
-        cycle.steps << step::cue(Cue::Sound1);
+        out.success = true;
+        out.fields = {.password = replyByte(ex.reply, 5),
+                      .manufacturer = replyByte(ex.reply, 7),
+                      .serial = ReverseHexBytes(replyBytes(ex.reply, 8, 10))};
+        out.history.prepend(dataLine(out.fields));
     } else {
         // A status line replaces the history; no line break follows it.
-        cycle.history = QLatin1Char(' ') + statusText(status);
+        out.status = statusText(status);
+        out.history = QLatin1Char(' ') + out.status;
     }
     // The oldest line may be cut in the middle.
-    cycle.history.truncate(HistoryLimit);
-    cycle.steps << step::text(ctl::txtResp, cycle.history) << headings() << step::clock();
-    return cycle;
+    out.history.truncate(HistoryLimit);
+    return out;
+}
+
+CycleOutcome ContinuousReadCycle(link::ReaderPort &port, core::LogBook &log, const QString &history)
+{
+    const link::Exchange ex = link::exchangeLoggedReply(port, log, contReadRequest());
+    if (ex.outcome == link::ExchangeOutcome::NoReply)
+        core::Delay(core::timing::ContReadTimeoutPauseMs);
+    return decodeCycle(history, ex);
 }
 
 } // namespace tavo::transponder

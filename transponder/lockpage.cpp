@@ -1,7 +1,6 @@
 #include "transponder/lockpage.h"
 
 #include "link/hextext.h"
-#include "shell/core/controls.h"
 #include "transponder/addressing.h"
 #include "transponder/planning.h"
 #include "transponder/requesttemplates.h"
@@ -33,49 +32,44 @@ QString statusText(int status, int a0)
 Plan planLockPage(const Panel &p)
 {
     Plan plan;
-    plan.before = {step::hide(ctl::lblPassWord)};
     plan.page = padPage(p.lockPage);
     // Any other page would lock page 01, the password's page, for good.
     if (!isKnownPage(plan.page))
-        return refused(plan, Icon::Critical, texts::PageNotLockable);
+        return refused(plan, Refusal::Kind::Failure, texts::PageNotLockable);
     plan.address = PageAddress(plan.page, PageMode::Lock);
 
     if (isLongPage(plan.page))
         return requested(plan, texts::LockTitle, templates::LockLong + withCrc(plan.address + templates::ZeroBlock));
 
-    if (p.select && p.pwd != ctl::pwd::NoPassword) {
+    if (p.select && p.pwd != password::None) {
         if (!isPasswordText(p.pwd))
-            return refused(plan, Icon::Information, texts::PwdRequired);
+            return refused(plan, Refusal::Kind::Hint, texts::PwdRequired);
         return requested(plan, texts::LockTitle, templates::LockPwd + withCrc(plan.address + p.pwd));
     }
-    if (!p.select && p.pwd == ctl::pwd::NoPassword)
+    if (!p.select && p.pwd == password::None)
         return requested(plan, texts::LockTitle, templates::LockPlain + withCrc(plan.address));
-    return refused(plan, Icon::Information, texts::SelectMismatchLock);
+    return refused(plan, Refusal::Kind::Hint, texts::SelectMismatchLock);
 }
 
-Steps decodeLockPage(const Plan &plan, const Panel &now, const link::Exchange &ex)
+Outcome decodeLockPage(const Plan &plan, const Panel &now, const link::Exchange &ex)
 {
-    if (std::optional<Steps> failure = writeOrLockFailure(ex))
-        return *failure;
+    Outcome out = judged(plan, ex, {texts::NoTagLrc, texts::NoTag, texts::NoTagCrc});
+    if (out.kind != ReplyKind::Answered)
+        return out;
 
     QString page = plan.page;
-    const QString status = statusText(statusByte(ex.reply), addressValue(PageAddress(page, PageMode::Read)));
-    Steps steps{step::cue(Cue::Sound1), step::link(LinkState::Answered)};
-
-    // The page locked decides what is shown; the line names it as typed.
-    const bool listedPage =
-        page == QLatin1String("01") || page == QLatin1String("02") || isDataPage(page) || isLongPage(page);
-    if (page == QLatin1String("01"))
-        steps << step::text(ctl::txtPWD, replyByte(ex.reply, 5));
-    if (listedPage)
-        steps << step::hide(ctl::lblPWD) << step::show(ctl::lblPageData) << step::hide(ctl::lblManCode)
-              << step::hide(ctl::lblID);
-
-    const QString linePage = detail::shownPage(now.lockPage, plan.page);
-    steps << step::text(ctl::txtResp, QLatin1Char(' ') + linePage + status) << step::clock();
-    return steps;
+    out.status = statusText(statusByte(ex.reply), addressValue(PageAddress(page, PageMode::Read)));
+    out.success = out.status == lockStatus::Locked;
+    // A lock of page 01 answers with the tag's password.
+    if (plan.page == QLatin1String("01"))
+        out.fields.password = replyByte(ex.reply, 5);
+    out.response = QLatin1Char(' ') + shownPage(now.lockPage, plan.page) + out.status;
+    return out;
 }
 
-void LockPage(const Context &context) { runOperation(context, planLockPage, decodeLockPage); }
+Outcome LockPage(const Context &context, Front &front)
+{
+    return runOperation(context, front, planLockPage, decodeLockPage);
+}
 
 } // namespace tavo::transponder

@@ -1,9 +1,9 @@
 #include "transponder/planning.h"
 
+#include "core/timings.h"
 #include "link/hextext.h"
 #include "transponder/tagcrc.h"
 #include "transponder/tagtexts.h"
-#include "transponder/tagtimings.h"
 
 namespace tavo::transponder::detail {
 
@@ -13,16 +13,16 @@ QString padPage(const QString &page) { return page.size() == 1 ? QLatin1Char('0'
 
 QString withCrc(const QString &hex) { return hex + TagCrc(hex); }
 
-Plan refused(Plan plan, Icon icon, const QString &message)
+Plan refused(Plan plan, Refusal::Kind kind, const QString &message)
 {
     plan.request.reset();
-    plan.refusal = {step::message(icon, message)};
+    plan.refusal = Refusal{kind, message};
     return plan;
 }
 
 Plan requested(Plan plan, const QString &title, const QString &payload)
 {
-    plan.request = Request{title + plan.page + texts::TitleEnd, link::BuildFrame(payload), timing::OperationWaitMs};
+    plan.request = link::Request{title.arg(plan.page), link::BuildFrame(payload), core::timing::OperationWaitMs};
     return plan;
 }
 

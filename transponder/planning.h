@@ -1,6 +1,5 @@
 #pragma once
 
-#include "shell/core/display.h"
 #include "transponder/operationplan.h"
 
 #include <QString>
@@ -16,7 +15,7 @@ QString padPage(const QString &page);
 // The hex text followed by its own tag CRC.
 QString withCrc(const QString &hex);
 
-Plan refused(Plan plan, Icon icon, const QString &message);
+Plan refused(Plan plan, Refusal::Kind kind, const QString &message);
 Plan requested(Plan plan, const QString &title, const QString &payload);
 
 } // namespace tavo::transponder::detail

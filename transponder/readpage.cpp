@@ -2,7 +2,6 @@
 
 #include "link/hextext.h"
 #include "link/readerframes.h"
-#include "shell/core/controls.h"
 #include "transponder/addressing.h"
 #include "transponder/planning.h"
 #include "transponder/requesttemplates.h"
@@ -47,106 +46,53 @@ QString statusText(int status, int base)
     return readStatus::UnknownError;
 }
 
-// The password box follows SELECT: white while the password is sent.
-Step passwordBackground(bool select) { return step::colour(ctl::txtPWD, select ? colours::White : colours::LightGrey); }
-
-// Fields and headings for the page read, and the response line behind its
-// page number.
-struct Shown {
-    QString line;
-    Steps steps;
-};
-
-Shown showPage01(const QString &reply)
+// The response line's piece behind the page number, and the fields the page
+// fills: the password (01), the data byte (02), the manufacturer code and
+// serial number (03), five data bytes (08 to 12; pages no list offers show
+// theirs in the line only).
+QString shownAnswer(const QString &page, const QString &reply, TagFields *fields)
 {
-    const QString pwd = replyByte(reply, 5);
-    Shown s{QLatin1Char(' ') + pwd, {step::text(ctl::txtPWD, pwd)}};
-    if (pwd != ctl::pwd::NoPassword)
-        s.steps << step::enable(ctl::lblADR);
-    s.steps << step::disable(ctl::txtPWD) << step::colour(ctl::txtPWD, colours::LightGrey)
-            << step::disable(ctl::lblSelect) << step::untick(ctl::chkSelect) << step::enable(ctl::chkSelect)
-            << step::enable(ctl::lblPWD) << step::show(ctl::lblPWD) << step::show(ctl::lblRPage)
-            << step::hide(ctl::lblPageData) << step::hide(ctl::lblManCode) << step::hide(ctl::lblID)
-            << step::hide(ctl::lblSerialNo) << step::hide(ctl::lblData);
-    return s;
-}
-
-Shown showPage02(const QString &reply, bool select)
-{
-    const QString data = replyByte(reply, 6);
-    return {QStringLiteral("   ") + data,
-            {step::text(ctl::txtData2, data), step::colour(ctl::txtData2, colours::White), step::enable(ctl::txtData2),
-             passwordBackground(select), step::show(ctl::lblPageData), step::show(ctl::lblRPage),
-             step::hide(ctl::lblPWD), step::hide(ctl::lblManCode), step::hide(ctl::lblID), step::hide(ctl::lblSerialNo),
-             step::enable(ctl::lblData)}};
-}
-
-Shown showPage03(const QString &reply, bool select)
-{
-    const QString code = replyByte(reply, 7);
-    const QString serial = ReverseHexBytes(replyBytes(reply, 8, 10));
-    Shown s{QStringLiteral("  ") + code + QStringLiteral("  ") + serial,
-            {step::text(ctl::txtCode, code), step::text(ctl::txtSerialNo, serial),
-             step::colour(ctl::txtCode, colours::White), step::enable(ctl::txtCode),
-             step::colour(ctl::txtSerialNo, colours::White), step::enable(ctl::txtSerialNo)}};
-    s.steps << passwordBackground(select) << (select ? step::enable(ctl::txtPWD) : step::disable(ctl::txtPWD));
-    for (const QString &label : {ctl::lblManCode, ctl::lblID, ctl::lblSerialNo})
-        s.steps << step::show(label) << step::enable(label);
-    s.steps << step::enable(ctl::lblCode) << step::show(ctl::lblRPage) << step::hide(ctl::lblPWD)
-            << step::hide(ctl::lblPageData);
-    return s;
-}
-
-// Pages 08 to 12, and the pages no list offers (04, 06, 07, 28 to 30), show
-// five data bytes; only 08 to 12 have a box for them.
-Shown showDataPage(const QString &page, const QString &reply, bool select)
-{
-    const QString data = ReverseHexBytes(replyBytes(reply, 6, 10));
-    Shown s{QStringLiteral("  ") + data, {}};
-    const bool dataPage = isDataPage(page);
-    if (dataPage || isLongPage(page)) {
-        s.steps << step::text(ctl::txtData10, data) << step::colour(ctl::txtData10, colours::White)
-                << step::enable(ctl::txtData10);
-        if (dataPage)
-            s.steps << passwordBackground(select);
-        s.steps << step::show(ctl::lblPageData) << step::hide(ctl::lblPWD) << step::hide(ctl::lblManCode)
-                << step::hide(ctl::lblID) << step::enable(ctl::lblData);
-    } else {
-        s.steps << passwordBackground(select) << step::show(ctl::lblPageData) << step::show(ctl::lblRPage)
-                << step::show(ctl::lblPWD) << step::hide(ctl::lblManCode) << step::hide(ctl::lblID)
-                << step::hide(ctl::lblSerialNo);
+    if (page == QLatin1String("01")) {
+        fields->password = replyByte(reply, 5);
+        return QLatin1Char(' ') + fields->password;
     }
-    return s;
+    if (page == QLatin1String("02")) {
+        fields->byte = replyByte(reply, 6);
+        return QStringLiteral("   ") + fields->byte;
+    }
+    if (page == QLatin1String("03")) {
+        fields->manufacturer = replyByte(reply, 7);
+        fields->serial = ReverseHexBytes(replyBytes(reply, 8, 10));
+        return QStringLiteral("  ") + fields->manufacturer + QStringLiteral("  ") + fields->serial;
+    }
+    const QString data = ReverseHexBytes(replyBytes(reply, 6, 10));
+    if (isDataPage(page) || isLongPage(page))
+        fields->data = data;
+    return QStringLiteral("  ") + data;
 }
 
-Shown showPage(const QString &page, const QString &reply, bool select)
+bool isSuccess(const QString &status)
 {
-    if (page == QLatin1String("01"))
-        return showPage01(reply);
-    if (page == QLatin1String("02"))
-        return showPage02(reply, select);
-    if (page == QLatin1String("03"))
-        return showPage03(reply, select);
-    return showDataPage(page, reply, select);
+    return status == readStatus::Unlocked || status == readStatus::ProgrammingOk || status == readStatus::Locked ||
+           status == readStatus::LongUnlocked || status == readStatus::LongLocked;
 }
 } // namespace
 
 Plan planReadPage(const Panel &p)
 {
     Plan plan;
-    plan.before = {step::hide(ctl::lblPassWord)};
     plan.page = padPage(p.readPage);
     plan.select = p.select;
     // Any other page would be read at page 01's address.
     if (!isKnownPage(plan.page))
-        return refused(plan, Icon::Critical, texts::PageNotReadable);
+        return refused(plan, Refusal::Kind::Failure, texts::PageNotReadable);
 
     QString payload;
     if (isShortPage(plan.page) && p.select) {
         // The check sits where the password goes into the frame, whose length
         // byte counts exactly one password byte.
         if (!isPasswordText(p.pwd))
-            return refused(plan, Icon::Information, texts::ValidPwdRequired);
+            return refused(plan, Refusal::Kind::Hint, texts::ValidPwdRequired);
         plan.address = PageAddress(plan.page, PageMode::Select);
         payload = templates::ReadSelect + withCrc(plan.address + p.pwd);
     } else if (isLongPage(plan.page)) {
@@ -159,20 +105,11 @@ Plan planReadPage(const Panel &p)
     return requested(plan, texts::ReadTitle, payload);
 }
 
-Steps decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange &ex)
+Outcome decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange &ex)
 {
-    switch (ex.outcome) {
-    case link::ExchangeOutcome::NoReply: return noReplySteps();
-    case link::ExchangeOutcome::BadBlockCheck:
-        return {step::text(ctl::txtResp, texts::ReadNoTag), step::link(LinkState::BadReply), step::cue(Cue::Sound4)};
-    case link::ExchangeOutcome::Answered: break;
-    }
-    if (ex.reply == link::frames::NoTag)
-        return Steps{step::text(ctl::txtResp, texts::ReadNoTag), step::link(LinkState::Answered),
-                     step::cue(Cue::Sound4)} +
-               hideHeadings();
-    if (!tagCrcGood(ex.reply))
-        return {step::text(ctl::txtResp, texts::ReadNoTag), step::cue(Cue::Sound4)};
+    Outcome out = judged(plan, ex, {texts::ReadNoTag, texts::ReadNoTag, texts::ReadNoTag});
+    if (out.kind != ReplyKind::Answered)
+        return out;
 
     // A request sent with SELECT ticked and the mode-3 address is judged
     // against the page's own address, 3 lower; the box as it was when the
@@ -181,16 +118,17 @@ Steps decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange &e
     const int sent = addressValue(plan.address);
     const bool selectAddress = (sent & 3) == int(PageMode::Select);
     const int base = plan.select && selectAddress ? sent - 3 : sent;
-    const QString status = statusText(statusByte(ex.reply), base);
-
-    const Shown shown = showPage(plan.page, ex.reply, now.select);
-    Steps steps{step::cue(Cue::Sound1), step::link(LinkState::Answered)};
-    steps << shown.steps;
-    const QString linePage = detail::shownPage(now.readPage, plan.page);
-    steps << step::text(ctl::txtResp, QLatin1Char(' ') + linePage + shown.line + status) << step::clock();
-    return steps;
+    out.status = statusText(statusByte(ex.reply), base);
+    out.success = isSuccess(out.status);
+    // The page read decides the fields; the line names it as the box shows it.
+    const QString answer = shownAnswer(plan.page, ex.reply, &out.fields);
+    out.response = QLatin1Char(' ') + shownPage(now.readPage, plan.page) + answer + out.status;
+    return out;
 }
 
-void ReadPage(const Context &context) { runOperation(context, planReadPage, decodeReadPage); }
+Outcome ReadPage(const Context &context, Front &front)
+{
+    return runOperation(context, front, planReadPage, decodeReadPage);
+}
 
 } // namespace tavo::transponder

@@ -9,12 +9,11 @@ namespace tavo::transponder {
 // or the long read that pages 11 and 12 always need.
 Plan planReadPage(const Panel &p);
 // The outcome of the read's reply, judged by the request the plan built
-// (its page and its SELECT). `now` is the window after the wait: the page box
-// gives the page number as typed for the response line, and the password
-// box's colour follows SELECT as the operator left it.
-Steps decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange &ex);
+// (its page and its SELECT). `now` is the panel after the wait: its page box
+// gives the page number as typed for the response line.
+Outcome decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange &ex);
 
-// The read cmdRead starts, planned, sent and decoded by runOperation.
-void ReadPage(const Context &context);
+// The read READ PAGE starts, planned, sent and decoded by runOperation.
+Outcome ReadPage(const Context &context, Front &front);
 
 } // namespace tavo::transponder

@@ -1,11 +1,8 @@
 #include "transponder/tagreply.h"
 
 #include "link/hextext.h"
-#include "link/readerframes.h"
-#include "link/versionquery.h"
-#include "shell/core/controls.h"
+#include "link/linktexts.h"
 #include "transponder/tagcrc.h"
-#include "transponder/tagtexts.h"
 
 namespace tavo::transponder::detail {
 
@@ -50,27 +47,17 @@ int addressValue(const QString &address)
     return ok ? value : 0;
 }
 
-Steps hideHeadings()
+Outcome judged(const Plan &plan, const link::Exchange &ex, const UnansweredTexts &texts)
 {
-    return {step::hide(ctl::lblPWD), step::hide(ctl::lblPageData), step::hide(ctl::lblManCode), step::hide(ctl::lblID)};
-}
-
-Steps noReplySteps() { return link::noReplyReaction() << step::clock(); }
-
-std::optional<Steps> writeOrLockFailure(const link::Exchange &ex)
-{
-    switch (ex.outcome) {
-    case link::ExchangeOutcome::NoReply: return noReplySteps();
-    case link::ExchangeOutcome::BadBlockCheck:
-        return Steps{step::text(ctl::txtResp, texts::NoTagLrc), step::link(LinkState::BadReply),
-                     step::cue(Cue::Sound4)};
-    case link::ExchangeOutcome::Answered: break;
+    Outcome out{.started = true, .kind = classify(ex), .page = plan.page, .reply = ex.reply};
+    switch (out.kind) {
+    case ReplyKind::NoReply: out.response = link::texts::Timeout; break;
+    case ReplyKind::BadBlockCheck: out.response = texts.badBlockCheck; break;
+    case ReplyKind::NoTag: out.response = texts.noTag; break;
+    case ReplyKind::BadTagCrc: out.response = texts.badTagCrc; break;
+    case ReplyKind::Answered: break;
     }
-    if (ex.reply == link::frames::NoTag)
-        return Steps{step::text(ctl::txtResp, texts::NoTag)} + hideHeadings();
-    if (!tagCrcGood(ex.reply))
-        return Steps{step::text(ctl::txtResp, texts::NoTagCrc), step::cue(Cue::Sound4)};
-    return std::nullopt;
+    return out;
 }
 
 } // namespace tavo::transponder::detail

@@ -1,20 +1,17 @@
 #pragma once
 
 #include "link/exchange.h"
-#include "shell/core/display.h"
+#include "transponder/operationplan.h"
+#include "transponder/outcome.h"
 
 #include <QString>
-
-#include <optional>
 
 // Pieces the operations share while decoding a reply; not for the runner.
 namespace tavo::transponder::detail {
 
-// The page number the response line names: the box's text as it is after
-// the wait ("8" as typed), unless the operator moved the box to another page
-// during it; then the page that was sent. The fields and headings always
-// follow the page sent, so a reply never lands in another page's fields
-// (page 08's data in the password box, say).
+// The page the response line names: the box's text as it is after the wait,
+// unless the operator moved the box to another page during it; then the page
+// that was sent.
 QString shownPage(const QString &boxNow, const QString &pageSent);
 // Reply byte n (numbered from 1) as two hex digits; empty when the reply is shorter.
 QString replyByte(const QString &reply, int n);
@@ -29,14 +26,14 @@ int statusByte(const QString &reply);
 // byte is judged against.
 int addressValue(const QString &address);
 
-// The headings that go when the reader reports that no tag answered.
-Steps hideHeadings();
-// The one reaction of an operation to a missing reply, the clock switched on
-// last: the runner's, a continuous-read cycle's, and a decoder's should
-// NoReply ever reach one.
-Steps noReplySteps();
-// What a write or a lock shows for a reply that carries no tag answer (bad
-// block check, no tag, bad tag CRC); nothing when the reply is one to decode.
-std::optional<Steps> writeOrLockFailure(const link::Exchange &ex);
+// The response texts of the replies that carry no tag answer.
+struct UnansweredTexts {
+    QString badBlockCheck;
+    QString noTag;
+    QString badTagCrc;
+};
+// An outcome of the plan's exchange, with the kind and the reply filled in,
+// and for a reply without a tag answer its response text.
+Outcome judged(const Plan &plan, const link::Exchange &ex, const UnansweredTexts &texts);
 
 } // namespace tavo::transponder::detail

@@ -6,18 +6,19 @@
 // same names.
 namespace tavo::transponder {
 
-namespace texts {
-// Log titles: title + padded page + TitleEnd.
-inline const QString ReadTitle = QStringLiteral("Read Page ");
-inline const QString WriteTitle = QStringLiteral("Write Page ");
-inline const QString LockTitle = QStringLiteral("Lock Page ");
-inline const QString TitleEnd = QStringLiteral(" Command");
-inline const QString ContReadTitle = QStringLiteral("Continuous Read page 3");
+// What the password box holds besides a password read from the tag: "FF"
+// when the tag has none, " " (its first text) while that is not known yet.
+namespace password {
+inline const QString None = QStringLiteral("FF");
+inline const QString Unknown = QStringLiteral(" ");
+} // namespace password
 
-// The continuous read's start/stop button while it runs, and after a stop
-// (the caption it has at start differs: "CONT. READ (Page 3)").
-inline const QString ContReadStop = QStringLiteral("STOP CONT. READ");
-inline const QString ContReadRestart = QStringLiteral("CONT. READ PAGE 3");
+namespace texts {
+// Log titles; %1 is the page as sent.
+inline const QString ReadTitle = QStringLiteral("Read Page %1 Command");
+inline const QString WriteTitle = QStringLiteral("Write Page %1 Command");
+inline const QString LockTitle = QStringLiteral("Lock Page %1 Command");
+inline const QString ContReadTitle = QStringLiteral("Continuous Read page 3");
 
 // Refusals, shown before anything is sent.
 inline const QString ValidPwdRequired = QStringLiteral("Valid PWD required");
@@ -34,6 +35,8 @@ inline const QString PageNotWritable = QStringLiteral("Only pages 01, 02 and 08 
 // A read or a lock takes every page whose address the tag knows.
 inline const QString PageNotReadable = QStringLiteral("Only pages 01 to 04, 06 to 12 and 28 to 30 can be read");
 inline const QString PageNotLockable = QStringLiteral("Only pages 01 to 04, 06 to 12 and 28 to 30 can be locked");
+// A request whose parameters are not whole hex bytes is never sent.
+inline const QString NotHex = QStringLiteral("Request not sent: the parameters are not valid hex bytes.");
 
 // Replies that carry no tag answer.
 inline const QString ReadNoTag = QStringLiteral(" > No Tag Found");

@@ -53,7 +53,7 @@ private slots:
 
         const auto none = int(Fault::None);
         QTest::newRow("version") << QStringList{"version"} << 0xFF << true << none << exitcode::Success
-                                 << tavo::link::texts::VersionPrefix + "1.4";
+                                 << tavo::link::texts::ReaderVersion.arg("1.4");
         QTest::newRow("version, bad block check") << QStringList{"version"} << 0xFF << true << int(Fault::Bcc)
                                                   << exitcode::BadReply << tavo::link::texts::BadChecksum;
         QTest::newRow("version, silent reader") << QStringList{"version"} << 0xFF << true << int(Fault::Silent)
@@ -191,7 +191,7 @@ private slots:
             << QStringList{"lock", "08", "--yes", "--password", "12F"} << tavo::cli::texts::PasswordNotHex.arg("12F");
         QTest::newRow("write, password FF with SELECT")
             << QStringList{"write", "02", "12", "--password", "FF"} << tt::texts::SelectMismatchWrite;
-        QTest::newRow("data that is not hex") << QStringList{"write", "02", "XY"} << tavo::link::texts::NotHex;
+        QTest::newRow("data that is not hex") << QStringList{"write", "02", "XY"} << tavo::transponder::texts::NotHex;
         QTest::newRow("lock without --yes off a terminal")
             << QStringList{"lock", "02"} << tavo::cli::texts::LockNeedsYes;
         // Pages the tag does not have would reach page 01's address.
@@ -243,8 +243,7 @@ private slots:
         const QString before = rig.ini();
         const Run run = rig.run({"version", "--port", port, "--settings", rig.iniPath()});
         QCOMPARE(run.exitCode, exitcode::Usage);
-        QVERIFY2(run.err.contains(tavo::link::texts::CheckPortPrefix + port + tavo::link::texts::CheckPortSuffix),
-                 qPrintable(run.err));
+        QVERIFY2(run.err.contains(tavo::link::texts::CheckPort.arg(port)), qPrintable(run.err));
         QTest::qWait(50);
         QVERIFY(reader.requests().isEmpty());
         QCOMPARE(rig.ini(), before);
@@ -393,7 +392,7 @@ private slots:
         rig.writeIni(); // nothing remembered: ports 1 to 50 are searched and 9 is kept
         const Run searched = rig.run({"version", "--settings", rig.iniPath()});
         QCOMPARE(searched.exitCode, exitcode::Success);
-        QCOMPARE(searched.lines().value(0), tavo::link::texts::VersionPrefix + "1.4");
+        QCOMPARE(searched.lines().value(0), tavo::link::texts::ReaderVersion.arg("1.4"));
         QVERIFY2(rig.ini().contains(QStringLiteral("Port=9")), qPrintable(rig.ini()));
     }
 

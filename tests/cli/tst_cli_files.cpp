@@ -1,8 +1,8 @@
 #include "cli/clitexts.h"
-#include "shell/core/settings.h"
+#include "core/settings.h"
 #include "tests/cli/clirun.h"
-#include "tests/shell/childlimits.h"
-#include "tests/shell/fileopens.h"
+#include "tests/core/childlimits.h"
+#include "tests/core/fileopens.h"
 
 #include <QFileInfo>
 
@@ -12,7 +12,7 @@
 
 using namespace clitest;
 namespace exitcode = tavo::cli::exitcode;
-namespace ini = tavo::ini;
+namespace ini = tavo::core::ini;
 
 // The settings file as tavo-cli meets it: of any kind and size, read once,
 // and saved without being taken from its owner.
@@ -46,7 +46,7 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly) && f.write(large) == large.size());
         }
         QProcess p;
-        shelltest::limitChild(p, {.memoryBytes = shelltest::FewGigabytes});
+        coretest::limitChild(p, {.memoryBytes = coretest::FewGigabytes});
         rig.start(p, {"ports", "--settings", settings});
         const Run run = Rig::finish(p);
         QCOMPARE(run.exitCode, exitcode::Success);
@@ -67,7 +67,7 @@ private slots:
         Rig rig;
         rig.addReader(12);
         rig.writeIni();
-        shelltest::FileOpens opens(rig.iniPath());
+        coretest::FileOpens opens(rig.iniPath());
         QCOMPARE(rig.run({"ports", "--settings", rig.iniPath()}).exitCode, exitcode::Success);
         QCOMPARE(opens.count(), 1);
     }

@@ -83,7 +83,9 @@ private slots:
 
         app::Fixture console;
         app::prepareTag(console.addReader(1), tag);
-        console.writeIni();
+        // The port remembered is opened and kept whatever the reader answers;
+        // a search would pass over a reader whose replies are all faulty.
+        console.writeIni("[General]\nPort=1\n");
         console.start();
         app::setUp(console, script);
         app::press(console, script);

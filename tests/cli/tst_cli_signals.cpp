@@ -27,7 +27,7 @@ private slots:
                                         << " 09 A1A2A3A4A5" + tt::writeStatus::ProgrammedOk;
         QTest::newRow("lock, SIGINT") << QStringList{"lock", "10", "--yes"} << SIGINT << " 10" + tt::lockStatus::Locked;
         QTest::newRow("version, SIGHUP") << QStringList{"version"} << SIGHUP
-                                         << tavo::link::texts::VersionPrefix + "1.4";
+                                         << tavo::link::texts::ReaderVersion.arg("1.4");
     }
     void shouldFinishTheExchangeThenEndByTheSignal()
     {

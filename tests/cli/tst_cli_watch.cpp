@@ -1,7 +1,7 @@
 #include "cli/clitexts.h"
 #include "link/linktexts.h"
 #include "tests/cli/clirun.h"
-#include "tests/shell/childlimits.h"
+#include "tests/core/childlimits.h"
 #include "transponder/continuousreadcycle.h"
 #include "transponder/readpage.h"
 #include "transponder/tagtexts.h"
@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(run.lines().value(0), Tag);
 
         const QStringList body = logBody(rig.logPath());
-        const tt::Request request = tt::contReadRequest();
+        const tavo::link::Request request = tt::contReadRequest();
         QCOMPARE(body.value(0), request.title);
         QCOMPARE(body.value(1), tavo::link::texts::RequestMark + request.frame);
         // Every request sent had its reply logged: the last cycle finished.
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(run.exitCode, exitcode::Success);
         tt::Panel panel;
         panel.readPage = QStringLiteral("08");
-        const tt::Request request = *tt::planReadPage(panel).request;
+        const tavo::link::Request request = *tt::planReadPage(panel).request;
         const QString reply = QString::fromLatin1(reader.model().respond(reader.requests().first()).toHex().toUpper());
         QCOMPARE(logBody(rig.logPath()), QStringList({request.title, tavo::link::texts::RequestMark + request.frame,
                                                       tavo::link::texts::ReplyMark + reply, QString()}));
@@ -190,7 +190,7 @@ private slots:
         QVERIFY(old.write(QByteArray(1 << 20, 'x') + "\r\n") > 0);
         old.close();
         QProcess p;
-        shelltest::limitChild(p, {.fileBytes = rlim_t(old.size() + room)});
+        coretest::limitChild(p, {.fileBytes = rlim_t(old.size() + room)});
         rig.start(p, args +
                          QStringList{"--log-file", rig.logPath(), "--device", reader.linkPath(), "--settings",
                                      rig.iniPath()} +

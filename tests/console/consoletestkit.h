@@ -4,9 +4,9 @@
 // state, expectations written in the words of the design's tables, and the
 // operator's gestures (choosing a command, picking from a list).
 
+#include "console/controls.h"
+#include "console/display.h"
 #include "console/mainwindow.h"
-#include "shell/core/controls.h"
-#include "shell/core/display.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -24,8 +24,8 @@
 
 namespace kit {
 
-using tavo::Rgb;
-namespace ctl = tavo::ctl;
+using tavo::console::Rgb;
+namespace ctl = tavo::console::ctl;
 
 // Every widget of the window that the design names.
 inline const QStringList &widgetNames()
@@ -120,10 +120,12 @@ inline QString passwordStateName(const QString &passwordText)
 // state. Returns the first word it does not know.
 inline QString expect(WindowState &state, const QString &control, const QString &words, const QString &password = {})
 {
-    static const QMap<QString, Rgb> colours{
-        {QStringLiteral("white"), tavo::colours::White},   {QStringLiteral("grey"), tavo::colours::LightGrey},
-        {QStringLiteral("yellow"), tavo::colours::Yellow}, {QStringLiteral("lightblue"), tavo::colours::LightBlue},
-        {QStringLiteral("green"), tavo::colours::Green},   {QStringLiteral("red"), tavo::colours::Red}};
+    static const QMap<QString, Rgb> colours{{QStringLiteral("white"), tavo::console::colours::White},
+                                            {QStringLiteral("grey"), tavo::console::colours::LightGrey},
+                                            {QStringLiteral("yellow"), tavo::console::colours::Yellow},
+                                            {QStringLiteral("lightblue"), tavo::console::colours::LightBlue},
+                                            {QStringLiteral("green"), tavo::console::colours::Green},
+                                            {QStringLiteral("red"), tavo::console::colours::Red}};
     if (!state.contains(control))
         return control;
     ControlState &s = state[control];

@@ -11,8 +11,8 @@
 #include <memory>
 
 using tavo::console::MainWindow;
-namespace ctl = tavo::ctl;
-namespace step = tavo::step;
+namespace ctl = tavo::console::ctl;
+namespace step = tavo::console::step;
 
 namespace {
 // The command table; the password rule's SELECT is in the chkSelect words.
@@ -85,7 +85,8 @@ void scramble(MainWindow &w, bool on)
         if (!name.startsWith(QLatin1String("lbl")) && name != ctl::fraParams && name != ctl::chkSelect &&
             name != ctl::chkMutualAuth)
             // Green on cmdContRead is a running read, a state of its own.
-            w.apply(step::colour(name, name == ctl::cmdContRead ? tavo::colours::White : tavo::colours::Green));
+            w.apply(step::colour(name, name == ctl::cmdContRead ? tavo::console::colours::White
+                                                                : tavo::console::colours::Green));
     }
     w.apply({on ? step::tick(ctl::chkMutualAuth) : step::untick(ctl::chkMutualAuth), step::text(ctl::cmbReadPage, "11"),
              step::text(ctl::cmbWritePage, "11"), step::text(ctl::cmbLockPage, "11"), step::text(ctl::txtData2, "7E")});

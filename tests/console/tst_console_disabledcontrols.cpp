@@ -11,8 +11,8 @@
 #include <memory>
 
 using tavo::console::MainWindow;
-namespace ctl = tavo::ctl;
-namespace step = tavo::step;
+namespace ctl = tavo::console::ctl;
+namespace step = tavo::console::step;
 
 namespace {
 // The text drawn on a control, as told apart from its background: the most

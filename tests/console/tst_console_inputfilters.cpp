@@ -17,8 +17,8 @@
 #include <memory>
 
 using tavo::console::MainWindow;
-namespace ctl = tavo::ctl;
-namespace step = tavo::step;
+namespace ctl = tavo::console::ctl;
+namespace step = tavo::console::step;
 
 namespace {
 const QStringList hexFields{ctl::txtData2,    ctl::txtData10,    ctl::txtPWD,

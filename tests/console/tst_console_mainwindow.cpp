@@ -1,10 +1,10 @@
 // The main window at start, and the window as the layers below see it: the
 // steps it applies and reads back, and the signals it gives for the commands.
 
+#include "console/cueplayer.h"
 #include "console/mainwindow.h"
 #include "console/messages.h"
-#include "shell/core/cueplayer.h"
-#include "shell/core/logbook.h"
+#include "core/logbook.h"
 #include "tests/console/consoletestkit.h"
 
 #include <QAction>
@@ -25,12 +25,12 @@
 
 #include <memory>
 
-Q_DECLARE_METATYPE(tavo::Step)
-Q_DECLARE_METATYPE(tavo::Rgb)
+Q_DECLARE_METATYPE(tavo::console::Step)
+Q_DECLARE_METATYPE(tavo::console::Rgb)
 
 using tavo::console::MainWindow;
-namespace ctl = tavo::ctl;
-namespace step = tavo::step;
+namespace ctl = tavo::console::ctl;
+namespace step = tavo::console::step;
 
 namespace {
 // The design's table of controls at start. State words as in the kit; colour
@@ -95,7 +95,7 @@ const Initial initialTable[] = {
     {"txtVersion", "shown enabled", "", "grey", "darkblue", "Arial 10.8", "right"},
 };
 
-tavo::Rgb rgb(const QColor &c) { return {c.red(), c.green(), c.blue()}; }
+tavo::console::Rgb rgb(const QColor &c) { return {c.red(), c.green(), c.blue()}; }
 
 QColor ink(const QWidget *widget)
 {
@@ -155,8 +155,9 @@ private slots:
 
         const QString inkName = QString::fromLatin1(want.ink);
         if (!inkName.isEmpty()) {
-            const QMap<QString, tavo::Rgb> inks{
-                {"red", tavo::colours::Red}, {"darkblue", tavo::colours::DarkBlue}, {"blue", tavo::colours::Blue}};
+            const QMap<QString, tavo::console::Rgb> inks{{"red", tavo::console::colours::Red},
+                                                         {"darkblue", tavo::console::colours::DarkBlue},
+                                                         {"blue", tavo::console::colours::Blue}};
             QCOMPARE(rgb(ink(widget)), inks.value(inkName));
         }
 
@@ -295,14 +296,15 @@ private slots:
     void shouldReadBackWhatAStepSets_data()
     {
         QTest::addColumn<QString>("control");
-        QTest::addColumn<tavo::Step>("step");
+        QTest::addColumn<tavo::console::Step>("step");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ticked");
-        QTest::addColumn<tavo::Rgb>("colour");
+        QTest::addColumn<tavo::console::Rgb>("colour");
 
-        auto row = [](const char *name, const QString &control, const tavo::Step &s, const QString &text,
-                      bool ticked = false,
-                      tavo::Rgb colour = {}) { QTest::newRow(name) << control << s << text << ticked << colour; };
+        auto row = [](const char *name, const QString &control, const tavo::console::Step &s, const QString &text,
+                      bool ticked = false, tavo::console::Rgb colour = {}) {
+            QTest::newRow(name) << control << s << text << ticked << colour;
+        };
         row("text box", ctl::txtPWD, step::text(ctl::txtPWD, "A5"), "A5");
         row("label", ctl::lblReader, step::text(ctl::lblReader, "Pellix"), "Pellix");
         row("command button", ctl::cmdContRead, step::text(ctl::cmdContRead, "STOP CONT. READ"), "STOP CONT. READ");
@@ -316,32 +318,32 @@ private slots:
         row("check box unticked", ctl::chkMutualAuth, step::untick(ctl::chkMutualAuth), QString(), false);
         row("menu entry unticked", ctl::mnuSound, step::untick(ctl::mnuSound), "&Sound", false);
         row("menu entry ticked", ctl::mnuLog, step::tick(ctl::mnuLog), "Logfile", true);
-        row("button colour", ctl::cmdContRead, step::colour(ctl::cmdContRead, tavo::colours::Green),
-            "CONT. READ (Page 3)", false, tavo::colours::Green);
-        row("text box colour", ctl::txtData10, step::colour(ctl::txtData10, tavo::colours::White), "", false,
-            tavo::colours::White);
-        row("combo box colour", ctl::cmbComms, step::colour(ctl::cmbComms, tavo::colours::Yellow), "1", false,
-            tavo::colours::Yellow);
-        row("response box colour", ctl::txtResp, step::colour(ctl::txtResp, tavo::colours::LightGrey), "", false,
-            tavo::colours::LightGrey);
-        row("label colour", ctl::lblReader, step::colour(ctl::lblReader, tavo::colours::Green), "", false,
-            tavo::colours::Green);
-        row("frame colour", ctl::fraParams, step::colour(ctl::fraParams, tavo::colours::White), "", false,
-            tavo::colours::White);
+        row("button colour", ctl::cmdContRead, step::colour(ctl::cmdContRead, tavo::console::colours::Green),
+            "CONT. READ (Page 3)", false, tavo::console::colours::Green);
+        row("text box colour", ctl::txtData10, step::colour(ctl::txtData10, tavo::console::colours::White), "", false,
+            tavo::console::colours::White);
+        row("combo box colour", ctl::cmbComms, step::colour(ctl::cmbComms, tavo::console::colours::Yellow), "1", false,
+            tavo::console::colours::Yellow);
+        row("response box colour", ctl::txtResp, step::colour(ctl::txtResp, tavo::console::colours::LightGrey), "",
+            false, tavo::console::colours::LightGrey);
+        row("label colour", ctl::lblReader, step::colour(ctl::lblReader, tavo::console::colours::Green), "", false,
+            tavo::console::colours::Green);
+        row("frame colour", ctl::fraParams, step::colour(ctl::fraParams, tavo::console::colours::White), "", false,
+            tavo::console::colours::White);
     }
     void shouldReadBackWhatAStepSets()
     {
         QFETCH(QString, control);
-        QFETCH(tavo::Step, step);
+        QFETCH(tavo::console::Step, step);
         QFETCH(QString, text);
         QFETCH(bool, ticked);
-        QFETCH(tavo::Rgb, colour);
+        QFETCH(tavo::console::Rgb, colour);
         MainWindow &w = *m_window;
         w.apply(step);
         QCOMPARE(w.text(control), text);
-        if (std::get<tavo::SetProperty>(step).prop == tavo::Prop::Ticked)
+        if (std::get<tavo::console::SetProperty>(step).prop == tavo::console::Prop::Ticked)
             QCOMPARE(w.isTicked(control), ticked);
-        if (std::get<tavo::SetProperty>(step).prop == tavo::Prop::Background)
+        if (std::get<tavo::console::SetProperty>(step).prop == tavo::console::Prop::Background)
             QCOMPARE(w.background(control), colour);
     }
 
@@ -377,16 +379,16 @@ private slots:
 
     void shouldMoveTheFocusOnlyToAControlThatCanTakeIt_data()
     {
-        QTest::addColumn<tavo::Steps>("before");
+        QTest::addColumn<tavo::console::Steps>("before");
         QTest::addColumn<bool>("moves");
-        QTest::newRow("enabled and shown") << tavo::Steps{} << true;
-        QTest::newRow("disabled") << tavo::Steps{step::disable(ctl::cmdRead)} << false;
-        QTest::newRow("hidden") << tavo::Steps{step::hide(ctl::cmdRead)} << false;
-        QTest::newRow("inside a hidden frame") << tavo::Steps{step::hide(ctl::fraCommand)} << false;
+        QTest::newRow("enabled and shown") << tavo::console::Steps{} << true;
+        QTest::newRow("disabled") << tavo::console::Steps{step::disable(ctl::cmdRead)} << false;
+        QTest::newRow("hidden") << tavo::console::Steps{step::hide(ctl::cmdRead)} << false;
+        QTest::newRow("inside a hidden frame") << tavo::console::Steps{step::hide(ctl::fraCommand)} << false;
     }
     void shouldMoveTheFocusOnlyToAControlThatCanTakeIt()
     {
-        QFETCH(tavo::Steps, before);
+        QFETCH(tavo::console::Steps, before);
         QFETCH(bool, moves);
         MainWindow &w = *m_window;
         w.control(ctl::cmbComms)->setFocus();
@@ -399,11 +401,11 @@ private slots:
     {
         MainWindow &w = *m_window;
         w.timer1()->setInterval(10); // the tick, not the second, is under test
-        const QString before = tavo::timeOfDay();
-        w.apply(tavo::StartClock{});
+        const QString before = tavo::core::timeOfDay();
+        w.apply(tavo::console::StartClock{});
         QVERIFY(w.timer1()->isActive());
         QTRY_VERIFY(!w.text(ctl::txtVersion).isEmpty());
-        QVERIFY(w.text(ctl::txtVersion) == before || w.text(ctl::txtVersion) == tavo::timeOfDay());
+        QVERIFY(w.text(ctl::txtVersion) == before || w.text(ctl::txtVersion) == tavo::core::timeOfDay());
         QVERIFY(w.timer1()->isActive());
         w.apply(step::text(ctl::txtVersion, " Bad Checksum"));
         QTRY_VERIFY(w.text(ctl::txtVersion) != QStringLiteral(" Bad Checksum"));
@@ -411,25 +413,27 @@ private slots:
 
     void shouldPlayCuesOnlyThroughAPlayer()
     {
-        qRegisterMetaType<tavo::Cue>();
-        tavo::CuePlayer player;
+        qRegisterMetaType<tavo::console::Cue>();
+        tavo::console::CuePlayer player;
         player.setSoundOff(QStringLiteral("0"));
-        QSignalSpy started(&player, &tavo::CuePlayer::cueStarted);
+        QSignalSpy started(&player, &tavo::console::CuePlayer::cueStarted);
         MainWindow withPlayer(&player);
-        withPlayer.apply(step::cue(tavo::Cue::Sound3));
+        withPlayer.apply(step::cue(tavo::console::Cue::NoReply));
         QCOMPARE(started.size(), 1);
-        QCOMPARE(started.first().first().value<tavo::Cue>(), tavo::Cue::Sound3);
-        m_window->apply(step::cue(tavo::Cue::Sound1)); // no player: nothing to play, nothing breaks
+        QCOMPARE(started.first().first().value<tavo::console::Cue>(), tavo::console::Cue::NoReply);
+        m_window->apply(step::cue(tavo::console::Cue::Success)); // no player: nothing to play, nothing breaks
         QCOMPARE(started.size(), 1);
     }
 
     void shouldShowMessagesThroughTheMessagePlace()
     {
-        QList<QPair<tavo::Icon, QString>> shown;
-        tavo::console::setMessageHandler([&](tavo::Icon icon, const QString &text) { shown.append({icon, text}); });
-        m_window->apply(step::message(tavo::Icon::Information, "Error code 13"));
+        QList<QPair<tavo::console::Icon, QString>> shown;
+        tavo::console::setMessageHandler([&](tavo::console::Icon icon, const QString &text) {
+            shown.append({icon, text});
+        });
+        m_window->apply(step::message(tavo::console::Icon::Information, "Error code 13"));
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown.first().first, tavo::Icon::Information);
+        QCOMPARE(shown.first().first, tavo::console::Icon::Information);
         QCOMPARE(shown.first().second, QStringLiteral("Error code 13"));
     }
 

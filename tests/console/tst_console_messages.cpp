@@ -19,20 +19,20 @@ private slots:
 
     void shouldShowAModalBoxThatClosesOnOk_data()
     {
-        QTest::addColumn<tavo::Icon>("icon");
+        QTest::addColumn<tavo::console::Icon>("icon");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QMessageBox::Icon>("boxIcon");
-        QTest::newRow("stop") << tavo::Icon::Critical << " Timeout - No response"
+        QTest::newRow("stop") << tavo::console::Icon::Critical << " Timeout - No response"
                               << " Timeout - No response" << QMessageBox::Critical;
-        QTest::newRow("information") << tavo::Icon::Information << "Error code 13"
+        QTest::newRow("information") << tavo::console::Icon::Information << "Error code 13"
                                      << "Error code 13" << QMessageBox::Information;
-        QTest::newRow("two lines") << tavo::Icon::Critical << "     No connection Possible!\r\nPlease check"
+        QTest::newRow("two lines") << tavo::console::Icon::Critical << "     No connection Possible!\r\nPlease check"
                                    << "     No connection Possible!\nPlease check" << QMessageBox::Critical;
     }
     void shouldShowAModalBoxThatClosesOnOk()
     {
-        QFETCH(tavo::Icon, icon);
+        QFETCH(tavo::console::Icon, icon);
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QFETCH(QMessageBox::Icon, boxIcon);
@@ -68,8 +68,8 @@ private slots:
     void shouldGiveMessagesToTheHandlerUntilItIsRemoved()
     {
         QStringList taken;
-        tavo::console::setMessageHandler([&](tavo::Icon, const QString &text) { taken << text; });
-        tavo::console::showMessage(nullptr, tavo::Icon::Critical, QStringLiteral(" No Response from reader "));
+        tavo::console::setMessageHandler([&](tavo::console::Icon, const QString &text) { taken << text; });
+        tavo::console::showMessage(nullptr, tavo::console::Icon::Critical, QStringLiteral(" No Response from reader "));
         QCOMPARE(taken, QStringList{QStringLiteral(" No Response from reader ")});
 
         tavo::console::setMessageHandler({});
@@ -80,7 +80,7 @@ private slots:
                 box->button(QMessageBox::Ok)->click();
             }
         });
-        tavo::console::showMessage(nullptr, tavo::Icon::Information, QStringLiteral("x"));
+        tavo::console::showMessage(nullptr, tavo::console::Icon::Information, QStringLiteral("x"));
         QVERIFY(boxShown);
         QCOMPARE(taken.size(), 1);
     }

@@ -12,8 +12,8 @@
 #include <memory>
 
 using tavo::console::MainWindow;
-namespace ctl = tavo::ctl;
-namespace step = tavo::step;
+namespace ctl = tavo::console::ctl;
+namespace step = tavo::console::step;
 
 namespace {
 struct PageRule {
@@ -205,7 +205,7 @@ void scramble(MainWindow &w, bool on)
                                 ctl::txtSerialNo, ctl::lblCode, ctl::txtCode, ctl::lblPWD})
         w.apply({on ? step::show(name) : step::hide(name), on ? step::enable(name) : step::disable(name)});
     for (const QString &box : {ctl::txtPWD, ctl::txtData2, ctl::txtData10, ctl::txtSerialNo, ctl::txtCode})
-        w.apply(step::colour(box, tavo::colours::Green));
+        w.apply(step::colour(box, tavo::console::colours::Green));
     w.apply(on ? step::tick(ctl::chkMutualAuth) : step::untick(ctl::chkMutualAuth));
 }
 } // namespace

@@ -2,10 +2,11 @@
 // ones in place of Arial and the other sans serifs: a system without
 // Liberation Sans shows Arial in whatever its fontconfig picks.
 
+#include "console/consoletexts.h"
 #include "console/mainwindow.h"
 #include "console/messages.h"
+#include "core/logbook.h"
 #include "link/linktexts.h"
-#include "shell/core/logbook.h"
 #include "tests/console/consoletestkit.h"
 #include "tests/console/textfit.h"
 #include "transponder/tagtexts.h"
@@ -16,21 +17,21 @@
 #include <QTimer>
 #include <QtTest>
 
-namespace ctl = tavo::ctl;
-namespace step = tavo::step;
+namespace ctl = tavo::console::ctl;
+namespace step = tavo::console::step;
 
 namespace {
 // The texts the operations and the clock put into the window, the longest
 // of each kind.
-const QList<tavo::Step> &laterTexts()
+const QList<tavo::console::Step> &laterTexts()
 {
-    static const QList<tavo::Step> steps{
-        step::text(ctl::cmdContRead, tavo::transponder::texts::ContReadStop),
-        step::text(ctl::cmdContRead, tavo::transponder::texts::ContReadRestart),
+    static const QList<tavo::console::Step> steps{
+        step::text(ctl::cmdContRead, tavo::console::texts::ContReadStop),
+        step::text(ctl::cmdContRead, tavo::console::texts::ContReadRestart),
         step::text(ctl::lblReader, tavo::link::texts::ReaderName),
-        step::text(ctl::txtVersion, tavo::link::texts::VersionPrefix + QStringLiteral("1.4")),
+        step::text(ctl::txtVersion, tavo::link::texts::ReaderVersion.arg("1.4")),
         step::text(ctl::txtVersion, tavo::link::texts::BadChecksum),
-        step::text(ctl::txtVersion, tavo::timeOfDay()),
+        step::text(ctl::txtVersion, tavo::core::timeOfDay()),
         step::text(ctl::txtPWD, QStringLiteral("FF")),
         step::text(ctl::txtData2, QStringLiteral("FF")),
         step::text(ctl::txtData10, QStringLiteral("0123456789")),
@@ -64,7 +65,7 @@ private slots:
         QVERIFY2(cutAtStart.isEmpty(), qPrintable(cutAtStart.join(QLatin1Char('\n'))));
 
         QStringList cutLater;
-        for (const tavo::Step &s : laterTexts()) {
+        for (const tavo::console::Step &s : laterTexts()) {
             w->apply(s);
             cutLater << kit::cutTexts(w.get());
         }
@@ -78,7 +79,7 @@ private slots:
                 box->close();
             }
         });
-        tavo::console::showMessage(w.get(), tavo::Icon::Critical, tavo::link::texts::NotHex);
+        tavo::console::showMessage(w.get(), tavo::console::Icon::Critical, tavo::transponder::texts::NotHex);
         QVERIFY2(cutInBox.isEmpty(), qPrintable(cutInBox.join(QLatin1Char('\n'))));
     }
 };

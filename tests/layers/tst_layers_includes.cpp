@@ -12,13 +12,8 @@ namespace {
 
 const QString Root = QStringLiteral(TAVO_SOURCE_DIR);
 
-// Longest prefix first, so "shell/core/x.h" is not taken for some "shell" layer.
-const QStringList Layers = {QStringLiteral("shell/program"),
-                            QStringLiteral("shell/core"),
-                            QStringLiteral("transponder"),
-                            QStringLiteral("console"),
-                            QStringLiteral("link"),
-                            QStringLiteral("cli"),
+const QStringList Layers = {QStringLiteral("program"), QStringLiteral("core"), QStringLiteral("transponder"),
+                            QStringLiteral("console"), QStringLiteral("link"), QStringLiteral("cli"),
                             QStringLiteral("sim")};
 
 struct Include {
@@ -97,19 +92,52 @@ private slots:
     {
         QTest::addColumn<QString>("layer");
         QTest::addColumn<QStringList>("mayInclude");
-        const QString core = QStringLiteral("shell/core");
+        const QString core = QStringLiteral("core");
         const QString link = QStringLiteral("link");
         const QString tag = QStringLiteral("transponder");
         const QString console = QStringLiteral("console");
-        QTest::newRow("shell/core") << core << QStringList{core};
+        QTest::newRow("core") << core << QStringList{core};
         QTest::newRow("link") << link << QStringList{core, link};
         QTest::newRow("transponder") << tag << QStringList{core, link, tag};
-        QTest::newRow("console: the window knows no reader") << console << QStringList{core, console};
-        QTest::newRow("shell/program") << QStringLiteral("shell/program")
-                                       << QStringList{core, link, tag, console, QStringLiteral("shell/program")};
+        QTest::newRow("console: shows what the layers below did") << console << QStringList{core, link, tag, console};
+        QTest::newRow("program") << QStringLiteral("program")
+                                 << QStringList{core, link, tag, console, QStringLiteral("program")};
         QTest::newRow("cli: no widgets") << QStringLiteral("cli")
                                          << QStringList{core, link, tag, QStringLiteral("cli")};
         QTest::newRow("sim: stands alone") << QStringLiteral("sim") << QStringList{QStringLiteral("sim")};
+    }
+
+    // Below the window the layers say what happened, never how it looks:
+    // they name no control of the window and no colour.
+    void shouldNameNoControlOrColourBelowTheWindow()
+    {
+        QFETCH(QString, layer);
+        static const QRegularExpression looks(QStringLiteral("\\b(ctl|colours)::"));
+        QStringList named;
+        QDirIterator it(Root + QLatin1Char('/') + layer, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+                continue;
+            int n = 0;
+            while (!f.atEnd()) {
+                ++n;
+                const QString line = QString::fromUtf8(f.readLine());
+                if (looks.match(line).hasMatch())
+                    named << QStringLiteral("%1:%2: %3")
+                                 .arg(QDir(Root).relativeFilePath(f.fileName()))
+                                 .arg(n)
+                                 .arg(line.trimmed());
+            }
+        }
+        QVERIFY2(named.isEmpty(), qPrintable(named.join(QLatin1Char('\n'))));
+    }
+    void shouldNameNoControlOrColourBelowTheWindow_data()
+    {
+        QTest::addColumn<QString>("layer");
+        for (const char *layer : {"core", "link", "transponder", "cli"})
+            QTest::newRow(layer) << QString::fromLatin1(layer);
     }
 };
 

@@ -1,7 +1,7 @@
+#include "core/settings.h"
 #include "link/exchange.h"
 #include "link/hextext.h"
 #include "link/portnames.h"
-#include "shell/core/settings.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,11 +148,11 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[ports]\ncom3=/dev/ttyACM0\nCOM4=\n");
         f.close();
-        const tavo::SettingsFile ini = tavo::SettingsFile::read(f.fileName());
+        const tavo::core::SettingsFile ini = tavo::core::SettingsFile::read(f.fileName());
         QCOMPARE(deviceForPort(3, ini), QStringLiteral("/dev/ttyACM0"));
         QCOMPARE(deviceForPort(1, ini), QStringLiteral("/dev/ttyUSB0"));
         QCOMPARE(deviceForPort(4, ini), QStringLiteral("/dev/ttyUSB3")); // an empty mapping maps nothing
-        QCOMPARE(deviceForPort(50, tavo::SettingsFile::read(dir.filePath(QStringLiteral("none.ini")))),
+        QCOMPARE(deviceForPort(50, tavo::core::SettingsFile::read(dir.filePath(QStringLiteral("none.ini")))),
                  QStringLiteral("/dev/ttyUSB49"));
         QCOMPARE(deviceForPort(0, ini), QString());
         QCOMPARE(deviceForPort(-2, ini), QString());

@@ -1,86 +1,72 @@
 #include "link/exchange.h"
 #include "link/hextext.h"
 #include "link/versionquery.h"
-#include "shell/core/controls.h"
 
 #include <QTest>
 
-using namespace tavo;
 using namespace tavo::link;
 
-namespace {
-QStringList lines(const Steps &steps)
+// QCOMPARE names the kinds it compares through this.
+namespace tavo::link {
+char *toString(ExchangeOutcome kind)
 {
-    QStringList out;
-    for (const Step &s : steps)
-        out << describe(s);
-    return out;
+    switch (kind) {
+    case ExchangeOutcome::NoReply: return qstrdup("NoReply");
+    case ExchangeOutcome::BadBlockCheck: return qstrdup("BadBlockCheck");
+    case ExchangeOutcome::Answered: return qstrdup("Answered");
+    }
+    return qstrdup("?");
 }
+} // namespace tavo::link
 
-const QString Timeout = QStringLiteral(" Timeout - No response");
-
-QStringList answeredSteps(const QString &version)
-{
-    return lines({step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtResp, version)});
-}
-const QStringList AnsweredAfter = lines({step::cue(Cue::Sound1), step::clock()});
-const QStringList BadSteps =
-    lines({step::colour(ctl::cmbComms, colours::Yellow), step::text(ctl::txtVersion, QStringLiteral(" Bad Checksum")),
-           step::cue(Cue::Sound4), step::clock()});
-const QStringList NoReplySteps = lines({step::colour(ctl::cmbComms, colours::Red), step::text(ctl::txtResp, Timeout),
-                                        step::cue(Cue::Sound3), step::message(Icon::Critical, Timeout), step::clock()});
-} // namespace
-
-// The version query without a port: its request, and every kind of reply
-// as the exchange judges the received bytes.
+// The version query without a port: its request, and what every kind of
+// reply says, as the exchange judges the received bytes.
 class TestVersionQuery : public QObject {
     Q_OBJECT
 
 private slots:
     void shouldAskWithTheVersionCommand()
     {
-        const VersionRequest request = planVersionQuery();
+        const Request request = planVersionQuery();
         QCOMPARE(request.title, QStringLiteral("Version Command"));
         QCOMPARE(request.frame, QStringLiteral("01010302"));
         QCOMPARE(request.waitMs, 500);
     }
 
-    void shouldShowWhatTheReaderAnswered_data()
+    // Result 0 is the one after which the port is remembered.
+    void shouldSayWhatTheReaderAnswered_data()
     {
         QTest::addColumn<QString>("received");
+        QTest::addColumn<ExchangeOutcome>("kind");
+        QTest::addColumn<QString>("version");
         QTest::addColumn<int>("result");
-        QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<bool>("remember");
-        QTest::addColumn<QStringList>("after");
 
-        QTest::newRow("version 1.4") << "01011514" << 0 << answeredSteps(" Pellix Ver.1.4") << true << AnsweredAfter;
-        QTest::newRow("letters are shown as they are")
-            << "01012B2A" << 0 << answeredSteps(" Pellix Ver.2.A") << true << AnsweredAfter;
+        const auto answered = ExchangeOutcome::Answered;
+        QTest::newRow("version 1.4") << "01011514" << answered << " Pellix Ver.1.4" << 0;
+        QTest::newRow("letters are shown as they are") << "01012B2A" << answered << " Pellix Ver.2.A" << 0;
         QTest::newRow("a longer reply shows byte 4, not byte 3")
-            << "010314556624" << 0 << answeredSteps(" Pellix Ver.5.5") << true << AnsweredAfter;
-        QTest::newRow("start byte is not checked")
-            << "FF011514" << 0 << answeredSteps(" Pellix Ver.1.4") << true << AnsweredAfter;
-        QTest::newRow("three bytes have no byte 4")
-            << "010707" << 0 << answeredSteps(" Pellix Ver..") << true << AnsweredAfter;
-        QTest::newRow("bad block check") << "01011515" << 1 << BadSteps << false << QStringList();
-        QTest::newRow("bad block check on a long reply") << "010314556625" << 1 << BadSteps << false << QStringList();
-        QTest::newRow("two bytes are no reply") << "0101" << 2 << NoReplySteps << false << QStringList();
-        QTest::newRow("one byte is no reply") << "01" << 2 << NoReplySteps << false << QStringList();
-        QTest::newRow("nothing is no reply") << "" << 2 << NoReplySteps << false << QStringList();
+            << "010314556624" << answered << " Pellix Ver.5.5" << 0;
+        QTest::newRow("start byte is not checked") << "FF011514" << answered << " Pellix Ver.1.4" << 0;
+        QTest::newRow("three bytes have no byte 4") << "010707" << answered << " Pellix Ver.." << 0;
+        QTest::newRow("bad block check") << "01011515" << ExchangeOutcome::BadBlockCheck << "" << 1;
+        QTest::newRow("bad block check on a long reply") << "010314556625" << ExchangeOutcome::BadBlockCheck << "" << 1;
+        QTest::newRow("two bytes are no reply") << "0101" << ExchangeOutcome::NoReply << "" << 2;
+        QTest::newRow("one byte is no reply") << "01" << ExchangeOutcome::NoReply << "" << 2;
+        QTest::newRow("nothing is no reply") << "" << ExchangeOutcome::NoReply << "" << 2;
     }
-    void shouldShowWhatTheReaderAnswered()
+    void shouldSayWhatTheReaderAnswered()
     {
         QFETCH(QString, received);
+        QFETCH(ExchangeOutcome, kind);
+        QFETCH(QString, version);
         QFETCH(int, result);
-        QFETCH(QStringList, steps);
-        QFETCH(bool, remember);
-        QFETCH(QStringList, after);
 
         const VersionOutcome outcome = decodeVersionQuery(judgeReply(HexToBytes(received)));
-        QCOMPARE(outcome.result, result);
-        QCOMPARE(lines(outcome.steps), steps);
-        QCOMPARE(outcome.rememberPort, remember);
-        QCOMPARE(lines(outcome.afterRemember), after);
+        QCOMPARE(outcome.kind, kind);
+        QCOMPARE(outcome.version, version);
+        QCOMPARE(outcome.result(), result);
+        // The reply as received, whenever one came.
+        QCOMPARE(outcome.reply, kind == ExchangeOutcome::NoReply ? QString() : received);
     }
 
     // Only a judged exchange reaches the decoder, but an odd one must not
@@ -101,8 +87,9 @@ private slots:
         QFETCH(QString, reply);
         QFETCH(QString, version);
         const VersionOutcome outcome = decodeVersionQuery({ExchangeOutcome::Answered, reply});
-        QCOMPARE(outcome.result, 0);
-        QCOMPARE(lines(outcome.steps), answeredSteps(version));
+        QCOMPARE(outcome.result(), 0);
+        QCOMPARE(outcome.version, version);
+        QCOMPARE(outcome.reply, reply);
     }
 };
 

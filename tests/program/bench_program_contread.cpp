@@ -33,15 +33,15 @@ int main(int argc, char *argv[])
 
     app::Fixture f;
     tavo::sim::VirtualReader &reader = f.startWithReader(7);
-    kit::click(f.window(), tavo::ctl::optContRead);
+    kit::click(f.window(), tavo::console::ctl::optContRead);
     reader.clearRequests();
     const long before = residentKb();
-    kit::click(f.window(), tavo::ctl::cmdContRead);
+    kit::click(f.window(), tavo::console::ctl::cmdContRead);
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < seconds * 1000)
         QTest::qWait(50);
-    kit::click(f.window(), tavo::ctl::cmdContRead);
+    kit::click(f.window(), tavo::console::ctl::cmdContRead);
     QTest::qWait(400);
     const long after = residentKb();
 

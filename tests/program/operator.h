@@ -76,7 +76,7 @@ inline void setUp(Fixture &f, const QString &script)
         const QString key = gesture.section(QLatin1Char('='), 0, 0).section(QLatin1Char('~'), 0, 0);
         const QString value = gesture.mid(key.size() + 1);
         if (key == QLatin1String("pwd")) {
-            f.program->apply(tavo::step::text(ctl::txtPWD, value));
+            f.program->apply(tavo::console::step::text(ctl::txtPWD, value));
         } else if (key == QLatin1String("cmd")) {
             cmd = value;
             kit::click(f.window(), controlsOf(cmd).option);

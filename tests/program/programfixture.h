@@ -4,10 +4,10 @@
 // and the log, virtual readers on real pseudo-terminals mapped to port
 // numbers, and every message box and cue recorded instead of shown.
 
+#include "console/controls.h"
 #include "console/mainwindow.h"
 #include "console/messages.h"
-#include "shell/core/controls.h"
-#include "shell/program/program.h"
+#include "program/program.h"
 #include "sim/virtualreader.h"
 #include "transponder/continuousread.h"
 
@@ -24,11 +24,11 @@
 
 namespace app {
 
-using tavo::Cue;
-using tavo::Icon;
+using tavo::console::Cue;
+using tavo::console::Icon;
 using tavo::sim::Fault;
 using tavo::sim::VirtualReader;
-namespace ctl = tavo::ctl;
+namespace ctl = tavo::console::ctl;
 
 struct Message {
     Icon icon;
@@ -102,22 +102,22 @@ public:
 
     // Creates the program with every box and cue recorded; its files in the
     // scratch folder unless folders says otherwise.
-    tavo::Program &create() { return create(tavo::foldersBeside(folder())); }
-    tavo::Program &create(const tavo::AppFolders &folders)
+    tavo::program::Program &create() { return create(tavo::core::foldersBeside(folder())); }
+    tavo::program::Program &create(const tavo::core::AppFolders &folders)
     {
-        program = std::make_unique<tavo::Program>(folders);
+        program = std::make_unique<tavo::program::Program>(folders);
         program->setQuit([this] { ++quitCalls; });
         tavo::console::setMessageHandler([this](Icon icon, const QString &text) {
             messages.append({icon, text});
             if (whileBoxIsOpen)
                 whileBoxIsOpen(icon, text);
         });
-        QObject::connect(&program->cues(), &tavo::CuePlayer::cueStarted,
+        QObject::connect(&program->cues(), &tavo::console::CuePlayer::cueStarted,
                          [this](Cue cue, const QString &) { cues.append(cue); });
         return *program;
     }
 
-    tavo::Program &start()
+    tavo::program::Program &start()
     {
         create();
         program->StartUp();
@@ -145,12 +145,12 @@ public:
     // under way.
     bool continuousReadStopped()
     {
-        return colour(ctl::cmdContRead) == tavo::colours::Yellow && !program->continuousRead().isInCycle();
+        return colour(ctl::cmdContRead) == tavo::console::colours::Yellow && !program->continuousRead().isInCycle();
     }
 
     tavo::console::MainWindow &window() { return program->window(); }
     QString text(const QString &control) { return program->text(control); }
-    tavo::Rgb colour(const QString &control) { return program->background(control); }
+    tavo::console::Rgb colour(const QString &control) { return program->background(control); }
     QString ini() const
     {
         QFile f(iniPath());
@@ -164,7 +164,7 @@ public:
     // The log's lines after its header (an empty line, the date and time, an empty line).
     QStringList logBody() const { return logLines(log()).mid(3); }
 
-    std::unique_ptr<tavo::Program> program;
+    std::unique_ptr<tavo::program::Program> program;
     QMap<int, std::shared_ptr<VirtualReader>> readers;
     QList<Message> messages;
     QList<Cue> cues;

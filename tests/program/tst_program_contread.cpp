@@ -1,11 +1,12 @@
+#include "console/consoletexts.h"
+#include "core/delay.h"
+#include "core/timings.h"
 #include "link/connection.h"
 #include "link/linktexts.h"
-#include "shell/core/delay.h"
 #include "tests/console/consoletestkit.h"
 #include "tests/program/programfixture.h"
 #include "transponder/continuousread.h"
 #include "transponder/tagtexts.h"
-#include "transponder/tagtimings.h"
 
 #include <QAction>
 #include <QTimer>
@@ -13,7 +14,7 @@
 #include <utility>
 
 using namespace app;
-namespace colours = tavo::colours;
+namespace colours = tavo::console::colours;
 namespace tag = tavo::transponder;
 
 namespace {
@@ -58,9 +59,9 @@ private slots:
     {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("response");
-        QTest::addColumn<tavo::Rgb>("colour");
+        QTest::addColumn<tavo::console::Rgb>("colour");
         QTest::addColumn<QList<Cue>>("cues");
-        QTest::newRow("good read, status 0E") << "" << DataLine << colours::Green << QList{Cue::Sound1};
+        QTest::newRow("good read, status 0E") << "" << DataLine << colours::Green << QList{Cue::Success};
         QTest::newRow("no tag") << "absent" << QStringLiteral(" No Tag Found\r\n") << colours::Green << QList<Cue>();
         QTest::newRow("page 3 unlocked") << "unlocked" << QStringLiteral("  Page Unlocked") << colours::Green
                                          << QList<Cue>();
@@ -72,7 +73,7 @@ private slots:
     {
         QFETCH(QString, setting);
         QFETCH(QString, response);
-        QFETCH(tavo::Rgb, colour);
+        QFETCH(tavo::console::Rgb, colour);
         QFETCH(QList<Cue>, cues);
         if (setting == QLatin1String("absent"))
             reader().model().setTagPresent(false);
@@ -90,7 +91,7 @@ private slots:
         QCOMPARE(f().colour(ctl::cmbComms), colour);
         QCOMPARE(f().cues, cues);
         QCOMPARE(f().messages, QList<Message>());
-        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadRestart);
+        QCOMPARE(f().text(ctl::cmdContRead), tavo::console::texts::ContReadRestart);
         QVERIFY(!f().window().timer2()->isActive());
         if (setting.isEmpty()) {
             for (const QString &heading : {ctl::lblPassWord, ctl::lblManCode, ctl::lblID})
@@ -140,7 +141,7 @@ private slots:
         f().whileBoxIsOpen = [&](Icon, const QString &) {
             // The operator reads the box for a while; ticks meanwhile start nothing.
             const qsizetype before = reader().requests().size();
-            tavo::Delay(700);
+            tavo::core::Delay(700);
             requestsWhileOpen = int(reader().requests().size() - before);
             reader().setFault(tavo::sim::Fault::None);
         };
@@ -153,7 +154,7 @@ private slots:
         QCOMPARE(reader().requests().size(), 2);
         // The timeout's text has no line end of its own; the next good line goes on top of it.
         QCOMPARE(f().text(ctl::txtResp), DataLine + tavo::link::texts::Timeout);
-        QCOMPARE(f().cues, (QList{Cue::Sound3, Cue::Sound1}));
+        QCOMPARE(f().cues, (QList{Cue::NoReply, Cue::Success}));
     }
 
     void shouldNeverOverlapCyclesWhenTheReaderAnswersLate()
@@ -161,7 +162,7 @@ private slots:
         // Each reply comes halfway through the pause that follows its timeout:
         // after its own cycle's wait, well before the next cycle's request.
         reader().setFault(tavo::sim::Fault::Late);
-        reader().setLateDelay(tag::timing::ContReadWaitMs + tag::timing::ContReadTimeoutPauseMs / 2);
+        reader().setLateDelay(tavo::core::timing::ContReadWaitMs + tavo::core::timing::ContReadTimeoutPauseMs / 2);
         QStringList events;
         connect(&reader(), &VirtualReader::requestReceived, this, [&events] { events << QStringLiteral("request"); });
         connect(&reader(), &VirtualReader::replySent, this, [&events] { events << QStringLiteral("late reply"); });
@@ -186,7 +187,7 @@ private slots:
         connect(&reader(), &VirtualReader::replySent, this, [&](const QByteArray &bytes) { reply = bytes; });
         select();
         press();
-        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
+        QCOMPARE(f().text(ctl::cmdContRead), tavo::console::texts::ContReadStop);
         QCOMPARE(f().colour(ctl::cmdContRead), colours::Green);
         for (const QString &option : {ctl::optRead, ctl::optWrite, ctl::optLock})
             QVERIFY(!f().window().control(option)->isEnabled());
@@ -215,7 +216,7 @@ private slots:
         reader().clearRequests();
         stopAtRequest(1);
         press();
-        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
+        QCOMPARE(f().text(ctl::cmdContRead), tavo::console::texts::ContReadStop);
         QCOMPARE(f().text(ctl::txtResp), QString()); // emptied at the start
         waitUntilStopped();
         QCOMPARE(continuousRead()->ReadHistory(), QStringLiteral(" No Tag Found\r\n"));
@@ -237,7 +238,7 @@ private slots:
         startRunning();
         select();
         QCOMPARE(f().colour(ctl::cmdContRead), colours::Green);
-        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
+        QCOMPARE(f().text(ctl::cmdContRead), tavo::console::texts::ContReadStop);
         const qsizetype before = reader().requests().size();
         QTRY_VERIFY(reader().requests().size() > before + 1);
         press();
@@ -281,7 +282,7 @@ private slots:
         QCOMPARE(f().messages, QList{critical(tavo::link::texts::Timeout)});
         QVERIFY(!f().window().timer2()->isActive());
         QVERIFY(!continuousRead()->isRunning());
-        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadRestart);
+        QCOMPARE(f().text(ctl::cmdContRead), tavo::console::texts::ContReadRestart);
         for (const QString &o : {ctl::optRead, ctl::optWrite, ctl::optLock})
             QVERIFY(f().window().control(o)->isEnabled());
         QCOMPARE(f().logBody(), (QStringList{"Continuous Read page 3", ">010DC80132AA004A01E0010802010CF1", ""}));
@@ -304,7 +305,7 @@ private slots:
             this, [this] { select(); }, Qt::QueuedConnection);
         continuousRead()->tick();
         QCOMPARE(f().colour(ctl::cmdContRead), colours::Green);
-        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
+        QCOMPARE(f().text(ctl::cmdContRead), tavo::console::texts::ContReadStop);
         QVERIFY(f().window().timer2()->isActive());
         QVERIFY(!f().window().control(ctl::optRead)->isEnabled());
         press();
@@ -338,11 +339,11 @@ private slots:
         QCOMPARE(reader().requests().size(), 1); // the read alone
         QVERIFY(!f().window().timer2()->isActive());
         QCOMPARE(f().colour(ctl::cmdContRead), colours::Yellow);
-        QVERIFY(f().text(ctl::cmdContRead) != tag::texts::ContReadStop);
+        QVERIFY(f().text(ctl::cmdContRead) != tavo::console::texts::ContReadStop);
         QVERIFY(!f().logBody().contains(QStringLiteral("Continuous Read page 3")));
         // Once the port is free the button starts the read.
         press();
-        QCOMPARE(f().text(ctl::cmdContRead), tag::texts::ContReadStop);
+        QCOMPARE(f().text(ctl::cmdContRead), tavo::console::texts::ContReadStop);
         press();
         waitUntilStopped();
     }
@@ -402,7 +403,7 @@ private slots:
         select();
         press();
         if (stopped) {
-            QTRY_COMPARE_WITH_TIMEOUT(f().program->connection().CurrentPort(), QStringLiteral("5"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(f().program->connection().CurrentPort(), 5, 10000);
             QTRY_VERIFY(!f().program->port().isBusy());
             QTest::qWait(400); // a read still going would have sent its next request by now
         } else {

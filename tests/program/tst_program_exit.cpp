@@ -1,6 +1,6 @@
-#include "shell/core/settings.h"
+#include "core/settings.h"
 #include "sim/virtualreader.h"
-#include "tests/shell/childlimits.h"
+#include "tests/core/childlimits.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -172,18 +172,19 @@ private slots:
             QVERIFY(QFile::link(QStringLiteral("/dev/zero"), in.ini()));
 
         QProcess p;
-        shelltest::limitChild(p, {.memoryBytes = shelltest::FewGigabytes});
+        coretest::limitChild(p, {.memoryBytes = coretest::FewGigabytes});
         startChild(p, in, QProcess::SeparateChannels);
         QVERIFY(p.waitForStarted());
         QByteArray err;
-        QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains(tavo::ini::NotReadWarning.toUtf8()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains(tavo::core::ini::NotReadWarning.toUtf8()),
+                                 20000);
         const qint64 took = endAfterSignal(p, 0);
         QVERIFY2(took >= 0, "the program lives on after being asked to end");
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         err += p.readAllStandardError();
-        QCOMPARE(err.count(tavo::ini::NotReadWarning.toUtf8()), 1);
-        QCOMPARE(err.count(tavo::ini::NotSavedWarning.toUtf8()), 0);
+        QCOMPARE(err.count(tavo::core::ini::NotReadWarning.toUtf8()), 1);
+        QCOMPARE(err.count(tavo::core::ini::NotSavedWarning.toUtf8()), 0);
         struct stat st {};
         QCOMPARE(::lstat(QFile::encodeName(in.ini()).constData(), &st), 0);
         QVERIFY(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode));

@@ -1,6 +1,6 @@
-#include "shell/core/cueplayer.h"
-#include "shell/core/regularfile.h"
-#include "shell/program/programtexts.h"
+#include "console/cueplayer.h"
+#include "core/regularfile.h"
+#include "program/programtexts.h"
 #include "tests/program/operator.h"
 #include "tests/program/programfixture.h"
 
@@ -144,12 +144,12 @@ private slots:
         FifoWatchdog watchdog(fifo, FifoWatchdog::ProgramOpens::ForReading, Grace);
         f.create();
         QStringList sources;
-        connect(&f.program->cues(), &tavo::CuePlayer::cueStarted, this,
+        connect(&f.program->cues(), &tavo::console::CuePlayer::cueStarted, this,
                 [&](Cue, const QString &source) { sources << source; });
         f.program->StartUp();            // the reader answers: the success cue
         verifyReadStillWorks(f, reader); // and again
         QVERIFY2(!watchdog.fired(), "the window's thread waited in the cue's open");
-        QCOMPARE(sources, QStringList(2, tavo::CuePlayer::DefaultSound));
+        QCOMPARE(sources, QStringList(2, tavo::console::CuePlayer::DefaultSound));
     }
 
     void shouldRefuseALogThatIsNoRegularFile_data()
@@ -167,14 +167,14 @@ private slots:
         f.messages.clear();
         std::unique_ptr<FifoWatchdog> watchdog;
         if (kind == QLatin1String("fifo")) {
-            makeFifo(f, tavo::logfile::FileName);
+            makeFifo(f, tavo::core::logfile::FileName);
             watchdog = std::make_unique<FifoWatchdog>(f.logPath(), FifoWatchdog::ProgramOpens::ForWriting, Grace);
         } else {
             QVERIFY(QFile::link(kind, f.logPath()));
         }
         logEntry(f)->trigger();
         QCOMPARE(f.messages, QList{critical(texts::LogNotOpened.arg(QDir::toNativeSeparators(f.logPath()),
-                                                                    tavo::regularfile::NotRegular))});
+                                                                    tavo::core::regularfile::NotRegular))});
         QVERIFY(!logEntry(f)->isChecked());
         QVERIFY(!f.program->log().isOn());
         verifyReadStillWorks(f, reader);

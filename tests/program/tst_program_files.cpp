@@ -2,8 +2,8 @@
 #include "tests/program/programfixture.h"
 
 #include "console/widgetcolours.h"
-#include "shell/core/appfolders.h"
-#include "shell/core/settings.h"
+#include "core/appfolders.h"
+#include "core/settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,7 +12,7 @@
 #include <QLabel>
 
 using namespace app;
-namespace colours = tavo::colours;
+namespace colours = tavo::console::colours;
 
 // The installed program's files: settings and log in the user's folders when
 // the program's own folder is not its to write, the About box telling where
@@ -23,7 +23,7 @@ class TestAppFiles : public QObject {
     // The installed program's places: a program folder below a regular file
     // (root cannot write there either), the fixture's Settings.INI, with the
     // readers' ports, as the installed default, and the user's folders.
-    static tavo::FolderPlaces installedPlaces(const Fixture &f)
+    static tavo::core::FolderPlaces installedPlaces(const Fixture &f)
     {
         QFile blocker(f.folder() + QStringLiteral("/usr"));
         if (!blocker.open(QIODevice::WriteOnly))
@@ -50,14 +50,15 @@ private slots:
         f.addReader(7);
         f.writeIni(); // no Port yet: the reader is found by the search
         const QString installedDefault = f.ini();
-        const tavo::FolderPlaces places = installedPlaces(f);
-        f.create(tavo::chooseAppFolders(places));
+        const tavo::core::FolderPlaces places = installedPlaces(f);
+        f.create(tavo::core::chooseAppFolders(places));
         f.program->StartUp();
         QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
 
         const QString userIni = places.configFolder + QStringLiteral("/Settings.INI");
-        QCOMPARE(tavo::ReadIniValue(userIni, tavo::ini::General, tavo::ini::Port, QStringLiteral("?")),
-                 QStringLiteral("7"));
+        QCOMPARE(
+            tavo::core::ReadIniValue(userIni, tavo::core::ini::General, tavo::core::ini::Port, QStringLiteral("?")),
+            QStringLiteral("7"));
         QCOMPARE(f.ini(), installedDefault); // the installed file is never written
 
         f.window().action(ctl::mnuLog)->trigger();
@@ -99,8 +100,8 @@ private slots:
         const kit::SansSerifAs substitution(family);
         Fixture f;
         f.writeIni();
-        const tavo::FolderPlaces places = installedPlaces(f);
-        const tavo::AppFolders folders = tavo::chooseAppFolders(places);
+        const tavo::core::FolderPlaces places = installedPlaces(f);
+        const tavo::core::AppFolders folders = tavo::core::chooseAppFolders(places);
         f.create(folders);
         f.window().show();
         f.window().action(ctl::mnuAbout)->trigger();

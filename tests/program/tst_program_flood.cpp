@@ -91,7 +91,7 @@ private slots:
     void init()
     {
         startProgram();
-        QCOMPARE(f().colour(ctl::cmbComms), tavo::colours::Green);
+        QCOMPARE(f().colour(ctl::cmbComms), tavo::console::colours::Green);
     }
     void cleanup() { endProgram(); }
 
@@ -111,7 +111,7 @@ private slots:
         press(f(), QStringLiteral("cmd=read"));
         QVERIFY2(pressed.elapsed() < 5000, "the read took far longer than its wait");
         QCOMPARE(reader().requests().size(), 1);
-        QCOMPARE(f().colour(ctl::cmbComms), tavo::colours::Yellow);
+        QCOMPARE(f().colour(ctl::cmbComms), tavo::console::colours::Yellow);
         QVERIFY2(cost.memoryGrowth() < MemoryBound, qPrintable(cost.describe()));
         verifyMenusAndExitAnswer();
     }

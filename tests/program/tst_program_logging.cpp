@@ -1,5 +1,5 @@
-#include "shell/core/logbook.h"
-#include "shell/program/programtexts.h"
+#include "core/logbook.h"
+#include "program/programtexts.h"
 #include "tests/console/consoletestkit.h"
 #include "tests/program/operator.h"
 #include "tests/program/programfixture.h"
@@ -19,7 +19,7 @@ class TestLogging : public QObject {
     // The header's date-and-time line is the one line a fixture cannot know.
     static void maskTimestamps(QStringList &lines)
     {
-        const QString stamp = tavo::shortDate() + QLatin1Char(' ');
+        const QString stamp = tavo::core::shortDate() + QLatin1Char(' ');
         for (QString &line : lines) {
             if (line.startsWith(stamp) && line.count(QLatin1Char(':')) >= 2)
                 line = QStringLiteral("<date> <time>");
@@ -103,9 +103,9 @@ private slots:
         QCOMPARE(f.cues, QList<Cue>());
         entry(f, ctl::mnuSound)->trigger(); // switching on plays the success cue at once
         QVERIFY(entry(f, ctl::mnuSound)->isChecked());
-        QCOMPARE(f.cues, QList{Cue::Sound1});
+        QCOMPARE(f.cues, QList{Cue::Success});
         press(f, QStringLiteral("cmd=read"));
-        QCOMPARE(f.cues, (QList{Cue::Sound1, Cue::Sound1}));
+        QCOMPARE(f.cues, (QList{Cue::Success, Cue::Success}));
     }
 };
 

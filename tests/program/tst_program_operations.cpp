@@ -1,3 +1,4 @@
+#include "console/outcomeview.h"
 #include "link/linktexts.h"
 #include "tests/program/operator.h"
 #include "tests/program/programfixture.h"
@@ -8,7 +9,7 @@
 #include <QTimer>
 
 using namespace app;
-namespace colours = tavo::colours;
+namespace colours = tavo::console::colours;
 namespace linktexts = tavo::link::texts;
 namespace tag = tavo::transponder;
 
@@ -30,7 +31,7 @@ class TestOperations : public QObject {
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("frame");
         QTest::addColumn<QString>("response");
-        QTest::addColumn<tavo::Rgb>("colour");
+        QTest::addColumn<tavo::console::Rgb>("colour");
         QTest::addColumn<QList<Cue>>("cues");
         QTest::addColumn<QList<Message>>("messages");
     }
@@ -67,7 +68,7 @@ class TestOperations : public QObject {
         QFETCH(QString, script);
         QFETCH(QString, frame);
         QFETCH(QString, response);
-        QFETCH(tavo::Rgb, colour);
+        QFETCH(tavo::console::Rgb, colour);
         QFETCH(QList<Cue>, cues);
         QFETCH(QList<Message>, messages);
         QFETCH(QString, headings);
@@ -99,8 +100,8 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("headings");
-        const QList<Cue> ok{Cue::Sound1};
-        const QList<Cue> bad{Cue::Sound4};
+        const QList<Cue> ok{Cue::Success};
+        const QList<Cue> bad{Cue::BadReply};
         QTest::newRow("page 01 fills the password box")
             << ""
             << "cmd=read; page=01"
@@ -171,7 +172,7 @@ private slots:
         QTest::newRow("no reply") << "fault=silent"
                                   << "cmd=read; page=08"
                                   << "010DC80132AA004A01E00108020120DD" << linktexts::Timeout << colours::Red
-                                  << QList{Cue::Sound3} << QList{critical(linktexts::Timeout)} << QString() << ""
+                                  << QList{Cue::NoReply} << QList{critical(linktexts::Timeout)} << QString() << ""
                                   << QStringLiteral("");
         QTest::newRow("SELECT with the password erased is refused")
             << ""
@@ -196,7 +197,7 @@ private slots:
         addColumns();
         QTest::addColumn<QString>("pwdAfter");
         QTest::addColumn<QString>("headings");
-        const QList<Cue> ok{Cue::Sound1};
+        const QList<Cue> ok{Cue::Success};
         const QString write08 = QStringLiteral("0115E801320FAA004A01E0010802082189674523019214ED");
         QTest::newRow("page 08 without password")
             << ""
@@ -259,7 +260,7 @@ private slots:
             << "3C" << QStringLiteral("lblRPage");
         QTest::newRow("no reply") << "fault=silent"
                                   << "pwd=FF; cmd=write; page=08; data=0123456789" << write08 << linktexts::Timeout
-                                  << colours::Red << QList{Cue::Sound3} << QList{critical(linktexts::Timeout)} << "FF"
+                                  << colours::Red << QList{Cue::NoReply} << QList{critical(linktexts::Timeout)} << "FF"
                                   << QStringLiteral("lblRPage");
     }
     void shouldWritePages()
@@ -273,7 +274,7 @@ private slots:
         addColumns();
         QTest::addColumn<QString>("pwdAfter");
         QTest::addColumn<QString>("headings");
-        const QList<Cue> ok{Cue::Sound1};
+        const QList<Cue> ok{Cue::Success};
         QTest::newRow("page 08") << ""
                                  << "pwd=FF; cmd=lock; page=08"
                                  << "010768320F03222787D3"
@@ -321,7 +322,7 @@ private slots:
         QTest::newRow("bad block check") << "fault=bcc"
                                          << "pwd=FF; cmd=lock; page=08"
                                          << "010768320F03222787D3" << tag::texts::NoTagLrc << colours::Yellow
-                                         << QList{Cue::Sound4} << none() << "FF" << QStringLiteral("lblRPage");
+                                         << QList{Cue::BadReply} << none() << "FF" << QStringLiteral("lblRPage");
     }
     void shouldLockPages()
     {
@@ -385,16 +386,18 @@ private slots:
         // A plan whose password place holds a space, as no operation lets through.
         const tag::Planner plan = [](const tag::Panel &) {
             tag::Plan p;
-            p.request = tag::Request{QStringLiteral("Read Page 08 Command"),
-                                     QStringLiteral("0110C80132AA004A01E00108020423 5C0DB740")};
+            p.request = tavo::link::Request{QStringLiteral("Read Page 08 Command"),
+                                            QStringLiteral("0110C80132AA004A01E00108020423 5C0DB740"), 500};
             return p;
         };
         const tag::Decoder decode = [](const tag::Plan &, const tag::Panel &, const tavo::link::Exchange &) {
-            return tavo::Steps{tavo::step::text(ctl::txtResp, QStringLiteral("decoded"))};
+            return tag::Outcome{
+                .started = true, .kind = tag::ReplyKind::Answered, .response = QStringLiteral("decoded")};
         };
-        tag::runOperation({*f.program, f.program->port(), f.program->log()}, plan, decode);
+        const tag::Outcome outcome = tag::runOperation({f.program->port(), f.program->log()}, *f.program, plan, decode);
+        f.program->apply(tavo::console::view::operationShown(tavo::console::view::Operation::Read, outcome));
         QTest::qWait(100);
-        QCOMPARE(f.messages, QList{critical(linktexts::NotHex)});
+        QCOMPARE(f.messages, QList{critical(tag::texts::NotHex)});
         QVERIFY(reader.requests().isEmpty());
         QCOMPARE(f.logBody(), QStringList());
         QCOMPARE(f.text(ctl::txtResp), Version);

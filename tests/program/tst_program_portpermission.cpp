@@ -53,8 +53,8 @@ private slots:
         QVERIFY2(lines.contains(QStringLiteral("    ") + UsermodLine), qPrintable(box.text));
         QVERIFY2(box.text.contains(QStringLiteral("dialout")) && box.text.contains(QStringLiteral("log out")),
                  qPrintable(box.text));
-        QCOMPARE(f.messages.last(), critical(texts::CheckPortPrefix + "4" + texts::CheckPortSuffix));
-        QCOMPARE(f.colour(ctl::cmbComms), tavo::colours::Yellow);
+        QCOMPARE(f.messages.last(), critical(texts::CheckPort.arg("4")));
+        QCOMPARE(f.colour(ctl::cmbComms), tavo::console::colours::Yellow);
         QVERIFY(refused.requests().isEmpty());
     }
 

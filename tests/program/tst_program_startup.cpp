@@ -3,9 +3,9 @@
 #include "link/linktexts.h"
 #include "link/readerport.h"
 #include "tests/console/consoletestkit.h"
+#include "tests/core/fileopens.h"
 #include "tests/program/operator.h"
 #include "tests/program/programfixture.h"
-#include "tests/shell/fileopens.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -19,7 +19,7 @@
 
 using namespace app;
 namespace texts = tavo::link::texts;
-namespace colours = tavo::colours;
+namespace colours = tavo::console::colours;
 
 // Start-up, the reader search and the operator's port pick, against virtual
 // readers on real pseudo-terminals.
@@ -44,7 +44,7 @@ private slots:
         QCOMPARE(reader.requests(), QList{VersionRequest});
         QVERIFY(f.ini().contains(QStringLiteral("[General]\nPort=7\n")));
         QVERIFY(f.window().timer1()->isActive());
-        QCOMPARE(f.cues, QList{Cue::Sound1});
+        QCOMPARE(f.cues, QList{Cue::Success});
         QCOMPARE(f.messages, QList<Message>());
     }
 
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(f.colour(ctl::cmbComms), colours::Red);
         QCOMPARE(f.text(ctl::txtResp), texts::Timeout);
         QCOMPARE(f.messages, (QList{critical(texts::Timeout), critical(texts::UnableToConnect)}));
-        QCOMPARE(f.cues, QList{Cue::Sound3});
+        QCOMPARE(f.cues, QList{Cue::NoReply});
         QVERIFY(f.window().timer1()->isActive());
         QVERIFY(other.requests().isEmpty()); // no search after a port that opened
     }
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(f.colour(ctl::cmbComms), colours::Yellow);
         QCOMPARE(f.text(ctl::txtVersion), texts::BadChecksum);
         QCOMPARE(f.text(ctl::txtResp), QString());
-        QCOMPARE(f.cues, QList{Cue::Sound4});
+        QCOMPARE(f.cues, QList{Cue::BadReply});
         QCOMPARE(f.messages, QList{critical(texts::UnableToConnect)});
         QCOMPARE(f.ini(), before); // only a good reply remembers the port
         // The clock's next tick replaces it.
@@ -171,9 +171,10 @@ private slots:
                        .toUtf8());
         QList<QPair<Cue, QString>> played;
         f.create();
-        QObject::connect(&f.program->cues(), &tavo::CuePlayer::cueStarted, [&](Cue cue, const QString &source) {
-            played.append({cue, source});
-        });
+        QObject::connect(&f.program->cues(), &tavo::console::CuePlayer::cueStarted,
+                         [&](Cue cue, const QString &source) {
+                             played.append({cue, source});
+                         });
         f.program->StartUp();
         reader.setFault(Fault::Silent);
         kit::click(f.window(), ctl::cmdRead);
@@ -182,7 +183,7 @@ private slots:
         const auto url = [](const QString &path) { return QUrl::fromLocalFile(path).toString(); };
         QCOMPARE(played,
                  (QList<QPair<Cue, QString>>{
-                     {Cue::Sound1, url(files[0])}, {Cue::Sound3, url(files[1])}, {Cue::Sound4, url(files[2])}}));
+                     {Cue::Success, url(files[0])}, {Cue::NoReply, url(files[1])}, {Cue::BadReply, url(files[2])}}));
     }
 
     void shouldEndTheSearchWithNoConnection()
@@ -190,7 +191,7 @@ private slots:
         Fixture f;
         VirtualReader &silent = f.addReader(2, Fault::Silent);
         f.writeIni();
-        shelltest::FileOpens opens(f.iniPath());
+        coretest::FileOpens opens(f.iniPath());
         f.start();
         QCOMPARE(opens.count(), 1); // one reading for the start and its 50 ports
         // Each port that opens but does not answer shows its own timeout first.
@@ -215,31 +216,49 @@ private slots:
         QVERIFY(!f.window().timer1()->isActive());
     }
 
+    // With no port remembered the selector shows "?", no port, and the search
+    // starts: a reader on port 1 that answers badly is one the search passes
+    // over, not a remembered port that failed its check.
+    void shouldSearchFromThePortsFirstWhenNoneIsRemembered()
+    {
+        Fixture f;
+        VirtualReader &bad = f.addReader(1, Fault::Bcc);
+        f.writeIni();
+        f.create();
+        QStringList shownAtOpen;
+        connect(&bad, &VirtualReader::requestReceived, this, [&] { shownAtOpen << f.text(ctl::cmbComms); });
+        QTimer::singleShot(0, this, [&] { shownAtOpen.prepend(f.text(ctl::cmbComms)); });
+        f.program->StartUp();
+        QCOMPARE(shownAtOpen, (QStringList{"?", "1"}));
+        QCOMPARE(bad.requests(), QList{VersionRequest});
+        QCOMPARE(f.messages, QList{critical(texts::NoConnection)});
+        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("1"));
+    }
+
     void shouldCheckTheReaderOnAPickedPort_data()
     {
         QTest::addColumn<QString>("port");
-        QTest::addColumn<tavo::Rgb>("colour");
+        QTest::addColumn<tavo::console::Rgb>("colour");
         QTest::addColumn<QList<Message>>("messages");
         QTest::addColumn<QString>("remembered");
         QTest::addColumn<bool>("accessibly");
         QTest::newRow("reader answers") << "5" << colours::Green << QList<Message>() << "5" << false;
         QTest::newRow("reader answers, port chosen through the entry's accessible action")
             << "5" << colours::Green << QList<Message>() << "5" << true;
-        QTest::newRow("no such port") << "9" << colours::Red
-                                      << QList{critical(texts::CheckPortPrefix + "9" + texts::CheckPortSuffix)} << "7"
+        QTest::newRow("no such port") << "9" << colours::Red << QList{critical(texts::CheckPort.arg("9"))} << "7"
                                       << false;
         QTest::newRow("silent reader") << "6" << colours::Red
                                        << QList{critical(texts::Timeout), critical(texts::NoResponseFromReader)} << "7"
                                        << false;
         QTest::newRow("not a terminal") << "8" << colours::Yellow
                                         << QList{information(tavo::link::openErrorMessage(ENOTTY)),
-                                                 critical(texts::CheckPortPrefix + "8" + texts::CheckPortSuffix)}
+                                                 critical(texts::CheckPort.arg("8"))}
                                         << "7" << false;
     }
     void shouldCheckTheReaderOnAPickedPort()
     {
         QFETCH(QString, port);
-        QFETCH(tavo::Rgb, colour);
+        QFETCH(tavo::console::Rgb, colour);
         QFETCH(QList<Message>, messages);
         QFETCH(QString, remembered);
         QFETCH(bool, accessibly);
@@ -262,7 +281,7 @@ private slots:
         QCOMPARE(f.colour(ctl::cmbComms), colour);
         QCOMPARE(f.messages, messages);
         QVERIFY(f.ini().contains(QStringLiteral("Port=") + remembered + QLatin1Char('\n')));
-        QCOMPARE(f.program->connection().CurrentPort(), port);
+        QCOMPARE(f.program->connection().CurrentPort(), port.toInt());
     }
 
     // A number typed into the selector while the reader is being asked gives
@@ -293,7 +312,7 @@ private slots:
         QVERIFY(typed); // inside the version query's wait
         QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("5"));
         QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
-        QCOMPARE(f.program->connection().CurrentPort(), QStringLiteral("5"));
+        QCOMPARE(f.program->connection().CurrentPort(), 5);
         QVERIFY2(f.ini().contains(QStringLiteral("Port=5\n")), qPrintable(f.ini()));
         QCOMPARE(f.messages, QList<Message>());
     }
@@ -310,8 +329,8 @@ private slots:
         QSerialPort other(held.slavePath());
         QVERIFY(other.open(QIODevice::ReadWrite));
         kit::pick(f.window(), ctl::cmbComms, QStringLiteral("4"));
-        QCOMPARE(f.messages, (QList{information(tavo::link::openErrorMessage(EBUSY)),
-                                    critical(texts::CheckPortPrefix + "4" + texts::CheckPortSuffix)}));
+        QCOMPARE(f.messages,
+                 (QList{information(tavo::link::openErrorMessage(EBUSY)), critical(texts::CheckPort.arg("4"))}));
         QCOMPARE(f.colour(ctl::cmbComms), colours::Yellow);
         QVERIFY(held.requests().isEmpty());
     }
@@ -451,7 +470,7 @@ private slots:
         QCOMPARE(f.quitCalls, 1);
         QVERIFY(!f.program->log().isOn());
         QVERIFY(!f.program->port().isOpen());
-        QCOMPARE(f.cues, QList{Cue::Sound1});
+        QCOMPARE(f.cues, QList{Cue::Success});
         QVERIFY(!f.window().isVisible());
         // The port is free for anyone else now.
         QSerialPort other(reader.slavePath());

@@ -1,20 +1,14 @@
-#include "shell/core/controls.h"
-#include "tests/transponder/shownwindow.h"
+#include "tests/transponder/outcomerows.h"
 #include "tests/transponder/tagreplies.h"
 #include "transponder/continuousreadcycle.h"
 
 #include <QTest>
 
 using namespace tagreplies;
-using namespace shownwindow;
-using tavo::Cue;
-using tavo::Steps;
-using tavo::link::Exchange;
+using namespace outcomerows;
 using tavo::link::ExchangeOutcome;
+using tavo::transponder::CycleOutcome;
 using tavo::transponder::decodeCycle;
-namespace ctl = tavo::ctl;
-namespace step = tavo::step;
-namespace colours = tavo::colours;
 
 namespace {
 const QString Kept = QStringLiteral(" 11  22   333333\r\n");
@@ -33,17 +27,18 @@ QString lineOf(int serial)
     return QStringLiteral(" A5  15   ") + hex.mid(4, 2) + hex.mid(2, 2) + hex.mid(0, 2) + QStringLiteral("\r\n");
 }
 
-// The history under its column headings; only a data line sounds the cue.
-Seen shown(const QString &history, bool data)
-{
-    Steps s{step::colour(ctl::cmbComms, colours::Green), step::text(ctl::txtResp, history), step::clock()};
-    if (data)
-        s << step::cue(Cue::Sound1);
-    s << visible({ctl::lblPassWord, ctl::lblManCode, ctl::lblID})
-      << enabled({ctl::lblManCode, ctl::lblID, ctl::lblCode, ctl::lblSerialNo, ctl::txtSerialNo});
-    return {s};
-}
+// One cycle's row: the reply to the cycle that found Kept in the history.
+struct CycleRow {
+    Exchange exchange;
+    ReplyKind kind = ReplyKind::Answered;
+    QString history;
+    QString status;
+    bool success = false;
+    TagFields fields;
+};
 } // namespace
+
+Q_DECLARE_METATYPE(CycleRow)
 
 class ContinuousReadCycleTest : public QObject {
     Q_OBJECT
@@ -65,42 +60,54 @@ void ContinuousReadCycleTest::shouldSendThePlainReadOfPage3()
 
 void ContinuousReadCycleTest::shouldTurnEachReplyIntoTheHistory_data()
 {
-    QTest::addColumn<Exchange>("exchange");
-    QTest::addColumn<QString>("history");
-    QTest::addColumn<Seen>("shown");
+    QTest::addColumn<CycleRow>("row");
 
     const QString line = QStringLiteral(" A5  15   563412\r\n");
     QCOMPARE(line.size(), 18);
-    QTest::newRow("0E adds its line on top") << page3(0x123456) << line + Kept << shown(line + Kept, true);
-    QTest::newRow("00") << page3(1, "00") << "  Bad locking" << shown("  Bad locking", false);
-    QTest::newRow("01") << page3(1, "01") << "  Bad Programming" << shown("  Bad Programming", false);
-    QTest::newRow("02") << page3(1, "02") << "  Unreliable Lock" << shown("  Unreliable Lock", false);
-    QTest::newRow("0C") << page3(1, "0C") << "  Page Unlocked" << shown("  Page Unlocked", false);
-    QTest::newRow("0D") << page3(1, "0D") << "  Programmed OK" << shown("  Programmed OK", false);
-    QTest::newRow("0F") << page3(1, "0F") << "    Unknown Error" << shown("    Unknown Error", false);
-    QTest::newRow("no tag") << answered("01010302") << " No Tag Found\r\n"
-                            << Seen{Steps{step::text(ctl::txtResp, " No Tag Found\r\n"),
-                                          step::colour(ctl::cmbComms, colours::Green)} +
-                                    hidden({ctl::lblPWD, ctl::lblPageData, ctl::lblManCode, ctl::lblID})};
-    QTest::newRow("bad block check") << Exchange{ExchangeOutcome::BadBlockCheck, "010203"} << Kept
-                                     << Seen{{step::colour(ctl::cmbComms, colours::Yellow)}};
-    const Seen nothing;
-    QTest::newRow("bad crc") << badCrcAnswer("A57715123456", "0E") << Kept << nothing;
-    QTest::newRow("three bytes") << answered(framed("01")) << Kept << nothing;
-    QTest::newRow("cut short behind a good crc") << answered(framed("0B7E810C5B4F")) << Kept << nothing;
-    QTest::newRow("empty reply text") << answered("") << Kept << nothing;
-    QTest::newRow("no reply") << Exchange{} << " Timeout - No response" << timeoutShown();
+    QTest::newRow("0E adds its line on top")
+        << CycleRow{.exchange = page3(0x123456),
+                    .history = line + Kept,
+                    .success = true,
+                    .fields = {.password = "A5", .manufacturer = "15", .serial = "563412"}};
+    // A status replaces the history, with no line break behind it.
+    QTest::newRow("00") << CycleRow{.exchange = page3(1, "00"), .history = "  Bad locking", .status = " Bad locking"};
+    QTest::newRow("01") << CycleRow{
+        .exchange = page3(1, "01"), .history = "  Bad Programming", .status = " Bad Programming"};
+    QTest::newRow("02") << CycleRow{
+        .exchange = page3(1, "02"), .history = "  Unreliable Lock", .status = " Unreliable Lock"};
+    QTest::newRow("0C") << CycleRow{
+        .exchange = page3(1, "0C"), .history = "  Page Unlocked", .status = " Page Unlocked"};
+    QTest::newRow("0D") << CycleRow{
+        .exchange = page3(1, "0D"), .history = "  Programmed OK", .status = " Programmed OK"};
+    QTest::newRow("0F") << CycleRow{
+        .exchange = page3(1, "0F"), .history = "    Unknown Error", .status = "   Unknown Error"};
+    QTest::newRow("no tag") << CycleRow{
+        .exchange = answered("01010302"), .kind = ReplyKind::NoTag, .history = " No Tag Found\r\n"};
+    // Replies that cannot be trusted leave the history as it was.
+    QTest::newRow("bad block check") << CycleRow{
+        .exchange = {ExchangeOutcome::BadBlockCheck, "010203"}, .kind = ReplyKind::BadBlockCheck, .history = Kept};
+    QTest::newRow("bad crc") << CycleRow{
+        .exchange = badCrcAnswer("A57715123456", "0E"), .kind = ReplyKind::BadTagCrc, .history = Kept};
+    QTest::newRow("three bytes") << CycleRow{
+        .exchange = answered(framed("01")), .kind = ReplyKind::BadTagCrc, .history = Kept};
+    QTest::newRow("cut short behind a good crc")
+        << CycleRow{.exchange = answered(framed("0B7E810C5B4F")), .kind = ReplyKind::BadTagCrc, .history = Kept};
+    QTest::newRow("empty reply text") << CycleRow{
+        .exchange = answered(""), .kind = ReplyKind::BadTagCrc, .history = Kept};
+    QTest::newRow("no reply") << CycleRow{
+        .exchange = {}, .kind = ReplyKind::NoReply, .history = " Timeout - No response"};
 }
 
 void ContinuousReadCycleTest::shouldTurnEachReplyIntoTheHistory()
 {
-    QFETCH(Exchange, exchange);
-    QFETCH(QString, history);
-    QFETCH(Seen, shown);
-
-    const auto cycle = decodeCycle(Kept, exchange);
-    QCOMPARE(cycle.history, history);
-    VERIFY_SHOWN(cycle.steps, shown);
+    QFETCH(CycleRow, row);
+    const CycleOutcome cycle = decodeCycle(Kept, row.exchange);
+    QCOMPARE(cycle.kind, row.kind);
+    QCOMPARE(cycle.history, row.history);
+    QCOMPARE(cycle.status, row.status);
+    QCOMPARE(cycle.success, row.success);
+    QCOMPARE(cycle.reply, row.exchange.reply);
+    verifyFields(cycle.fields, row.fields);
 }
 
 void ContinuousReadCycleTest::shouldKeepTheNewestThousandCharacters()
@@ -114,11 +121,11 @@ void ContinuousReadCycleTest::shouldKeepTheNewestThousandCharacters()
         QCOMPARE(history.mid(18 * k, 18), lineOf(56 - k));
     QCOMPARE(history.right(10), lineOf(1).left(10));
 
-    const auto next = decodeCycle(history, page3(57));
+    const CycleOutcome next = decodeCycle(history, page3(57));
     QCOMPARE(next.history.size(), 1000);
     QVERIFY(next.history.startsWith(lineOf(57) + lineOf(56)));
     QCOMPARE(next.history.right(10), lineOf(2).left(10));
-    VERIFY_SHOWN(next.steps, shown(next.history, true));
+    QVERIFY(next.success);
 }
 
 void ContinuousReadCycleTest::shouldShowKeptLinesBelowANoTagLine()

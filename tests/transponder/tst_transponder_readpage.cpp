@@ -1,322 +1,450 @@
-#include "shell/core/controls.h"
-#include "shell/core/displaystate.h"
-#include "tests/transponder/shownwindow.h"
+#include "tests/transponder/outcomerows.h"
 #include "tests/transponder/tagreplies.h"
 #include "transponder/readpage.h"
 
 #include <QTest>
 
 using namespace tagreplies;
-using namespace shownwindow;
-using tavo::Cue;
-using tavo::Icon;
-using tavo::Steps;
-using tavo::link::Exchange;
-using tavo::link::ExchangeOutcome;
-using tavo::transponder::Panel;
-namespace ctl = tavo::ctl;
-namespace step = tavo::step;
-namespace colours = tavo::colours;
+using namespace outcomerows;
 
 namespace {
 Panel readPanel(const QString &page, const QString &pwd, bool select)
 {
-    Panel p;
-    p.readPage = page;
-    p.pwd = pwd;
-    p.select = select;
-    return p;
+    return {.readPage = page, .pwd = pwd, .select = select};
 }
 
-const QString Data = QStringLiteral("0102030405");  // reply bytes 6 to 10
-const QString Shown = QStringLiteral("0504030201"); // as the window shows them
-
-// A data page (08 to 12) shown after a read; pages 11 and 12 leave the password box alone.
-Seen dataPageShown(const QString &page, const QString &status, std::optional<bool> select)
-{
-    Steps s = answerShown(QStringLiteral(" ") + page + QStringLiteral("  ") + Shown + status);
-    s << step::text(ctl::txtData10, Shown) << step::colour(ctl::txtData10, colours::White)
-      << enabled({ctl::txtData10, ctl::lblData}) << visible({ctl::lblPageData})
-      << hidden({ctl::lblPWD, ctl::lblManCode, ctl::lblID});
-    if (select)
-        s << step::colour(ctl::txtPWD, *select ? colours::White : colours::LightGrey);
-    return {s};
-}
-
-// A page no list offers: the data goes to the response box only.
-Seen otherPageShown(const QString &page, const QString &status, bool select = false)
-{
-    return {answerShown(QStringLiteral(" ") + page + QStringLiteral("  ") + Shown + status) +
-            Steps{step::colour(ctl::txtPWD, select ? colours::White : colours::LightGrey)} +
-            visible({ctl::lblPageData, ctl::lblRPage, ctl::lblPWD}) +
-            hidden({ctl::lblManCode, ctl::lblID, ctl::lblSerialNo})};
-}
-
-// Page 01, named in the response line as typed.
-Seen page01Shown(const QString &pwd, const QString &status, const QString &page = QStringLiteral("01"))
-{
-    Steps s = answerShown(QLatin1Char(' ') + page + QLatin1Char(' ') + pwd + status);
-    s << step::text(ctl::txtPWD, pwd) << step::disable(ctl::txtPWD) << step::colour(ctl::txtPWD, colours::LightGrey)
-      << step::disable(ctl::lblSelect) << step::untick(ctl::chkSelect) << enabled({ctl::chkSelect, ctl::lblPWD})
-      << visible({ctl::lblPWD, ctl::lblRPage})
-      << hidden({ctl::lblPageData, ctl::lblManCode, ctl::lblID, ctl::lblSerialNo, ctl::lblData});
-    if (pwd != QLatin1String("FF"))
-        s << step::enable(ctl::lblADR);
-    return {s};
-}
-
-// Page 03: the manufacturer code and the serial number, with the password
-// box open only while SELECT sends the password.
-Seen page03Shown(bool select, const QString &page = QStringLiteral("03"))
-{
-    Steps s = answerShown(QLatin1Char(' ') + page + QStringLiteral("  15  563412   Unlocked"));
-    s << step::text(ctl::txtCode, "15") << step::text(ctl::txtSerialNo, "563412")
-      << step::colour(ctl::txtCode, colours::White) << step::colour(ctl::txtSerialNo, colours::White)
-      << enabled({ctl::txtCode, ctl::txtSerialNo, ctl::lblManCode, ctl::lblID, ctl::lblSerialNo, ctl::lblCode})
-      << visible({ctl::lblManCode, ctl::lblID, ctl::lblSerialNo, ctl::lblRPage})
-      << hidden({ctl::lblPWD, ctl::lblPageData})
-      << step::colour(ctl::txtPWD, select ? colours::White : colours::LightGrey)
-      << (select ? step::enable(ctl::txtPWD) : step::disable(ctl::txtPWD));
-    return {s};
-}
-
-const Seen NoTagFound{{step::text(ctl::txtResp, QStringLiteral(" > No Tag Found")), step::cue(Cue::Sound4)}};
+const QString Data = QStringLiteral("0102030405");    // reply bytes 6 to 10
+const QString Shown = QStringLiteral("0504030201");   // as the response line and the data box show them
+const QString Contents = QStringLiteral("00") + Data; // reply bytes 5 to 10 of a data page
+const TagFields DataFields{.data = Shown};
 } // namespace
 
 class ReadPageTest : public QObject {
     Q_OBJECT
 private slots:
-    void shouldTakeThePanelFromTheControlsOfTheWindow();
     void shouldPlanTheRequestForThePage_data();
     void shouldPlanTheRequestForThePage();
-    void shouldShowTheOutcomeOfTheReply_data();
-    void shouldShowTheOutcomeOfTheReply();
+    void shouldDecodeTheReply_data();
+    void shouldDecodeTheReply();
 };
-
-void ReadPageTest::shouldTakeThePanelFromTheControlsOfTheWindow()
-{
-    tavo::DisplayState window;
-    window.apply({step::text(ctl::cmbReadPage, "03"), step::text(ctl::cmbWritePage, "09"),
-                  step::text(ctl::cmbLockPage, "12"), step::text(ctl::txtPWD, "A5"), step::text(ctl::txtData2, "3C"),
-                  step::text(ctl::txtData10, "0123456789")});
-    Panel p = Panel::from(window);
-    QCOMPARE(p.readPage, QStringLiteral("03"));
-    QCOMPARE(p.writePage, QStringLiteral("09"));
-    QCOMPARE(p.lockPage, QStringLiteral("12"));
-    QCOMPARE(p.pwd, QStringLiteral("A5"));
-    QCOMPARE(p.data2, QStringLiteral("3C"));
-    QCOMPARE(p.data10, QStringLiteral("0123456789"));
-    QCOMPARE(p.select, false);
-
-    window.apply(step::tick(ctl::chkSelect));
-    QCOMPARE(Panel::from(window).select, true);
-}
 
 void ReadPageTest::shouldPlanTheRequestForThePage_data()
 {
-    QTest::addColumn<Panel>("panel");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("frame");
-    QTest::addColumn<Seen>("shown");
+    QTest::addColumn<PlanRow>("row");
 
-    const Seen none = planShown();
-    QTest::newRow("08 plain") << readPanel("08", " ", false) << "Read Page 08 Command"
-                              << "010DC80132AA004A01E00108020120DD" << none;
-    QTest::newRow("8 typed reads 08") << readPanel("8", " ", false) << "Read Page 08 Command"
-                                      << "010DC80132AA004A01E00108020120DD" << none;
-    QTest::newRow("03 plain") << readPanel("03", "FF", false) << "Read Page 03 Command"
-                              << "010DC80132AA004A01E0010802010CF1" << none;
-    QTest::newRow("08 select with password") << readPanel("08", "A5", true) << "Read Page 08 Command"
-                                             << "0110C80132AA004A01E00108020423A545BE98" << none;
-    QTest::newRow("08 select with FF") << readPanel("08", "FF", true) << "Read Page 08 Command"
-                                       << "0110C80132AA004A01E00108020423FF9A43E0" << none;
-    QTest::newRow("01 select with password") << readPanel("01", "A5", true) << "Read Page 01 Command"
-                                             << "0110C80132AA004A01E00108020407A516FAAB" << none;
-    QTest::newRow("11 long read") << readPanel("11", " ", false) << "Read Page 11 Command"
-                                  << "0118E801320FAA004A01E00108020B2F00000000000000002966AD" << none;
-    QTest::newRow("11 select asks no password") << readPanel("11", " ", true) << "Read Page 11 Command"
-                                                << "0118E801320FAA004A01E00108020B2F00000000000000002966AD" << none;
-    QTest::newRow("12 long read") << readPanel("12", "A5", true) << "Read Page 12 Command"
-                                  << "0118E801320FAA004A01E00108020B33000000000000000092D9B5" << none;
+    QTest::newRow("08 plain") << PlanRow{.panel = readPanel("08", " ", false),
+                                         .page = "08",
+                                         .title = "Read Page 08 Command",
+                                         .frame = "010DC80132AA004A01E00108020120DD"};
+    QTest::newRow("8 typed reads 08") << PlanRow{.panel = readPanel("8", " ", false),
+                                                 .page = "08",
+                                                 .title = "Read Page 08 Command",
+                                                 .frame = "010DC80132AA004A01E00108020120DD"};
+    QTest::newRow("03 plain") << PlanRow{.panel = readPanel("03", "FF", false),
+                                         .page = "03",
+                                         .title = "Read Page 03 Command",
+                                         .frame = "010DC80132AA004A01E0010802010CF1"};
+    QTest::newRow("08 select with password") << PlanRow{.panel = readPanel("08", "A5", true),
+                                                        .page = "08",
+                                                        .title = "Read Page 08 Command",
+                                                        .frame = "0110C80132AA004A01E00108020423A545BE98"};
+    QTest::newRow("08 select with FF") << PlanRow{.panel = readPanel("08", "FF", true),
+                                                  .page = "08",
+                                                  .title = "Read Page 08 Command",
+                                                  .frame = "0110C80132AA004A01E00108020423FF9A43E0"};
+    QTest::newRow("01 select with password") << PlanRow{.panel = readPanel("01", "A5", true),
+                                                        .page = "01",
+                                                        .title = "Read Page 01 Command",
+                                                        .frame = "0110C80132AA004A01E00108020407A516FAAB"};
+    QTest::newRow("11 long read") << PlanRow{.panel = readPanel("11", " ", false),
+                                             .page = "11",
+                                             .title = "Read Page 11 Command",
+                                             .frame = "0118E801320FAA004A01E00108020B2F00000000000000002966AD"};
+    QTest::newRow("11 select asks no password")
+        << PlanRow{.panel = readPanel("11", " ", true),
+                   .page = "11",
+                   .title = "Read Page 11 Command",
+                   .frame = "0118E801320FAA004A01E00108020B2F00000000000000002966AD"};
+    QTest::newRow("12 long read") << PlanRow{.panel = readPanel("12", "A5", true),
+                                             .page = "12",
+                                             .title = "Read Page 12 Command",
+                                             .frame = "0118E801320FAA004A01E00108020B33000000000000000092D9B5"};
     QTest::newRow("04, offered by no list, read plain even with select")
-        << readPanel("04", "A5", true) << "Read Page 04 Command"
-        << "010DC80132AA004A01E00108020110ED" << none;
-    QTest::newRow("30, offered by no list") << readPanel("30", " ", false) << "Read Page 30 Command"
-                                            << "010DC80132AA004A01E0010802017885" << none;
+        << PlanRow{.panel = readPanel("04", "A5", true),
+                   .page = "04",
+                   .title = "Read Page 04 Command",
+                   .frame = "010DC80132AA004A01E00108020110ED"};
+    QTest::newRow("30, offered by no list") << PlanRow{.panel = readPanel("30", " ", false),
+                                                       .page = "30",
+                                                       .title = "Read Page 30 Command",
+                                                       .frame = "010DC80132AA004A01E0010802017885"};
 
     // Pages the tag does not have would be read at page 01's address.
-    const Seen notReadable =
-        refusedWith(Icon::Critical, QStringLiteral("Only pages 01 to 04, 06 to 12 and 28 to 30 can be read"));
-    for (const char *page : {"5", "05", "13", "99", "AB", "0", "", "8 "})
-        QTest::addRow("'%s' refused", page) << readPanel(page, "FF", false) << ""
-                                            << "" << notReadable;
-    QTest::newRow("page refused before the password is looked at") << readPanel("13", " ", true) << ""
-                                                                   << "" << notReadable;
+    const Refusal notReadable = failure("Only pages 01 to 04, 06 to 12 and 28 to 30 can be read");
+    for (const auto &[typed, padded] : UnknownPages)
+        QTest::addRow("'%s' refused", qPrintable(typed))
+            << PlanRow{.panel = readPanel(typed, "FF", false), .page = padded, .refusal = notReadable};
+    QTest::newRow("page refused before the password is looked at")
+        << PlanRow{.panel = readPanel("13", " ", true), .page = "13", .refusal = notReadable};
 
-    const Seen validPwd = refusedWith(Icon::Information, QStringLiteral("Valid PWD required"));
-    QTest::newRow("select with initial space") << readPanel("08", " ", true) << ""
-                                               << "" << validPwd;
-    QTest::newRow("select with empty password") << readPanel("02", "", true) << ""
-                                                << "" << validPwd;
-    QTest::newRow("select with one digit") << readPanel("03", "5", true) << ""
-                                           << "" << validPwd;
-    QTest::newRow("select with digit behind the space") << readPanel("09", " 5", true) << ""
-                                                        << "" << validPwd;
-    QTest::newRow("select with lower case") << readPanel("10", "a5", true) << ""
-                                            << "" << validPwd;
-    QTest::newRow("select with three digits") << readPanel("01", "A5B", true) << ""
-                                              << "" << validPwd;
+    const Refusal validPwd = hint("Valid PWD required");
+    QTest::newRow("select with initial space")
+        << PlanRow{.panel = readPanel("08", " ", true), .page = "08", .refusal = validPwd};
+    QTest::newRow("select with empty password")
+        << PlanRow{.panel = readPanel("02", "", true), .page = "02", .refusal = validPwd};
+    QTest::newRow("select with one digit")
+        << PlanRow{.panel = readPanel("03", "5", true), .page = "03", .refusal = validPwd};
+    QTest::newRow("select with digit behind the space")
+        << PlanRow{.panel = readPanel("09", " 5", true), .page = "09", .refusal = validPwd};
+    QTest::newRow("select with lower case")
+        << PlanRow{.panel = readPanel("10", "a5", true), .page = "10", .refusal = validPwd};
+    QTest::newRow("select with three digits")
+        << PlanRow{.panel = readPanel("01", "A5B", true), .page = "01", .refusal = validPwd};
 }
 
 void ReadPageTest::shouldPlanTheRequestForThePage() { verifyPlan(tavo::transponder::planReadPage); }
 
-void ReadPageTest::shouldShowTheOutcomeOfTheReply_data()
+void ReadPageTest::shouldDecodeTheReply_data()
 {
-    QTest::addColumn<Panel>("asked");
-    QTest::addColumn<Panel>("now");
-    QTest::addColumn<Exchange>("exchange");
-    QTest::addColumn<Seen>("shown");
+    QTest::addColumn<DecodeRow>("row");
 
+    // Page 08 read plain is judged against its read address, 20.
     const Panel p08 = readPanel("08", "FF", false);
-    const QString c08 = QStringLiteral("00") + Data;
-    const std::optional<bool> unticked = false;
-    QTest::newRow("08 status 20") << p08 << p08 << tagAnswer(c08, "20") << dataPageShown("08", "   Unlocked", unticked);
-    QTest::newRow("08 status 21") << p08 << p08 << tagAnswer(c08, "21")
-                                  << dataPageShown("08", " Programming OK", unticked);
-    QTest::newRow("08 status 22") << p08 << p08 << tagAnswer(c08, "22")
-                                  << dataPageShown("08", "   Locked page", unticked);
-    QTest::newRow("08 status 01") << p08 << p08 << tagAnswer(c08, "01")
-                                  << dataPageShown("08", "   Unreliable Programming", unticked);
-    QTest::newRow("08 status 02") << p08 << p08 << tagAnswer(c08, "02")
-                                  << dataPageShown("08", "   Page unreliably locked", unticked);
-    QTest::newRow("08 status 24 is page 09's")
-        << p08 << p08 << tagAnswer(c08, "24") << dataPageShown("08", "   Unknown Error", unticked);
-    QTest::newRow("08 status 10 is page 04's")
-        << p08 << p08 << tagAnswer(c08, "10") << dataPageShown("08", "   Unknown Error", unticked);
-    QTest::newRow("08 status 23 unticked")
-        << p08 << p08 << tagAnswer(c08, "23") << dataPageShown("08", "   Unknown Error", unticked);
+    QTest::newRow("08 status 20") << DecodeRow{.asked = p08,
+                                               .exchange = tagAnswer(Contents, "20"),
+                                               .page = "08",
+                                               .response = " 08  0504030201   Unlocked",
+                                               .status = "   Unlocked",
+                                               .success = true,
+                                               .fields = DataFields};
+    QTest::newRow("08 status 21") << DecodeRow{.asked = p08,
+                                               .exchange = tagAnswer(Contents, "21"),
+                                               .page = "08",
+                                               .response = " 08  0504030201 Programming OK",
+                                               .status = " Programming OK",
+                                               .success = true,
+                                               .fields = DataFields};
+    QTest::newRow("08 status 22") << DecodeRow{.asked = p08,
+                                               .exchange = tagAnswer(Contents, "22"),
+                                               .page = "08",
+                                               .response = " 08  0504030201   Locked page",
+                                               .status = "   Locked page",
+                                               .success = true,
+                                               .fields = DataFields};
+    QTest::newRow("08 status 01") << DecodeRow{.asked = p08,
+                                               .exchange = tagAnswer(Contents, "01"),
+                                               .page = "08",
+                                               .response = " 08  0504030201   Unreliable Programming",
+                                               .status = "   Unreliable Programming",
+                                               .fields = DataFields};
+    QTest::newRow("08 status 02") << DecodeRow{.asked = p08,
+                                               .exchange = tagAnswer(Contents, "02"),
+                                               .page = "08",
+                                               .response = " 08  0504030201   Page unreliably locked",
+                                               .status = "   Page unreliably locked",
+                                               .fields = DataFields};
+    QTest::newRow("08 status 24 is page 09's") << DecodeRow{.asked = p08,
+                                                            .exchange = tagAnswer(Contents, "24"),
+                                                            .page = "08",
+                                                            .response = " 08  0504030201   Unknown Error",
+                                                            .status = "   Unknown Error",
+                                                            .fields = DataFields};
+    QTest::newRow("08 status 10 is page 04's") << DecodeRow{.asked = p08,
+                                                            .exchange = tagAnswer(Contents, "10"),
+                                                            .page = "08",
+                                                            .response = " 08  0504030201   Unknown Error",
+                                                            .status = "   Unknown Error",
+                                                            .fields = DataFields};
+    QTest::newRow("08 status 23 unticked") << DecodeRow{.asked = p08,
+                                                        .exchange = tagAnswer(Contents, "23"),
+                                                        .page = "08",
+                                                        .response = " 08  0504030201   Unknown Error",
+                                                        .status = "   Unknown Error",
+                                                        .fields = DataFields};
 
+    // The SELECT read sends 23; the reply is judged against 20 all the same.
     const Panel s08 = readPanel("08", "A5", true);
-    const std::optional<bool> ticked = true;
-    QTest::newRow("08 select base 20") << s08 << s08 << tagAnswer(c08, "20")
-                                       << dataPageShown("08", "   Unlocked", ticked);
-    QTest::newRow("08 select 21") << s08 << s08 << tagAnswer(c08, "21")
-                                  << dataPageShown("08", " Programming OK", ticked);
-    QTest::newRow("08 select 22") << s08 << s08 << tagAnswer(c08, "22")
-                                  << dataPageShown("08", "   Locked page", ticked);
-    QTest::newRow("08 select 23") << s08 << s08 << tagAnswer(c08, "23")
-                                  << dataPageShown("08", "   Unknown Error", ticked);
-    // SELECT as the request was built judges the reply; the password box's
-    // colour follows the box as the operator left it.
+    QTest::newRow("08 select base 20") << DecodeRow{.asked = s08,
+                                                    .exchange = tagAnswer(Contents, "20"),
+                                                    .page = "08",
+                                                    .response = " 08  0504030201   Unlocked",
+                                                    .status = "   Unlocked",
+                                                    .success = true,
+                                                    .fields = DataFields};
+    QTest::newRow("08 select 21") << DecodeRow{.asked = s08,
+                                               .exchange = tagAnswer(Contents, "21"),
+                                               .page = "08",
+                                               .response = " 08  0504030201 Programming OK",
+                                               .status = " Programming OK",
+                                               .success = true,
+                                               .fields = DataFields};
+    QTest::newRow("08 select 22") << DecodeRow{.asked = s08,
+                                               .exchange = tagAnswer(Contents, "22"),
+                                               .page = "08",
+                                               .response = " 08  0504030201   Locked page",
+                                               .status = "   Locked page",
+                                               .success = true,
+                                               .fields = DataFields};
+    QTest::newRow("08 select 23") << DecodeRow{.asked = s08,
+                                               .exchange = tagAnswer(Contents, "23"),
+                                               .page = "08",
+                                               .response = " 08  0504030201   Unknown Error",
+                                               .status = "   Unknown Error",
+                                               .fields = DataFields};
+    // SELECT as the request was built judges the reply, not as the operator
+    // left it during the wait.
     QTest::newRow("08 select unticked during the wait still judged against 20")
-        << s08 << readPanel("08", "A5", false) << tagAnswer(c08, "20") << dataPageShown("08", "   Unlocked", unticked);
+        << DecodeRow{.asked = s08,
+                     .now = readPanel("08", "A5", false),
+                     .exchange = tagAnswer(Contents, "20"),
+                     .page = "08",
+                     .response = " 08  0504030201   Unlocked",
+                     .status = "   Unlocked",
+                     .success = true,
+                     .fields = DataFields};
     QTest::newRow("08 plain, select ticked during the wait still judged against 20")
-        << p08 << readPanel("08", "FF", true) << tagAnswer(c08, "20") << dataPageShown("08", "   Unlocked", ticked);
+        << DecodeRow{.asked = p08,
+                     .now = readPanel("08", "FF", true),
+                     .exchange = tagAnswer(Contents, "20"),
+                     .page = "08",
+                     .response = " 08  0504030201   Unlocked",
+                     .status = "   Unlocked",
+                     .success = true,
+                     .fields = DataFields};
     QTest::newRow("08 plain, select ticked during the wait: 1D is no status of page 08")
-        << p08 << readPanel("08", "FF", true) << tagAnswer(c08, "1D")
-        << dataPageShown("08", "   Unknown Error", ticked);
-    QTest::newRow("09 plain") << readPanel("09", "FF", false) << readPanel("09", "FF", false) << tagAnswer(c08, "24")
-                              << dataPageShown("09", "   Unlocked", unticked);
+        << DecodeRow{.asked = p08,
+                     .now = readPanel("08", "FF", true),
+                     .exchange = tagAnswer(Contents, "1D"),
+                     .page = "08",
+                     .response = " 08  0504030201   Unknown Error",
+                     .status = "   Unknown Error",
+                     .fields = DataFields};
+    QTest::newRow("09 plain") << DecodeRow{.asked = readPanel("09", "FF", false),
+                                           .exchange = tagAnswer(Contents, "24"),
+                                           .page = "09",
+                                           .response = " 09  0504030201   Unlocked",
+                                           .status = "   Unlocked",
+                                           .success = true,
+                                           .fields = DataFields};
 
+    // Pages 11 and 12 read without SELECT keep their mode-3 base and take the
+    // second table.
     const Panel p11 = readPanel("11", "FF", false);
-    const std::optional<bool> untouched;
-    QTest::newRow("11 unticked 2C") << p11 << p11 << tagAnswer(c08, "2C")
-                                    << dataPageShown("11", " Page unlocked", untouched);
-    QTest::newRow("11 unticked 30") << p11 << p11 << tagAnswer(c08, "30")
-                                    << dataPageShown("11", " Page unlocked", untouched);
-    QTest::newRow("11 unticked 2E") << p11 << p11 << tagAnswer(c08, "2E")
-                                    << dataPageShown("11", " Page Locked", untouched);
-    QTest::newRow("11 unticked 32") << p11 << p11 << tagAnswer(c08, "32")
-                                    << dataPageShown("11", " Page Locked", untouched);
-    QTest::newRow("11 unticked 2F") << p11 << p11 << tagAnswer(c08, "2F")
-                                    << dataPageShown("11", " Unknown Error", untouched);
+    QTest::newRow("11 unticked 2C") << DecodeRow{.asked = p11,
+                                                 .exchange = tagAnswer(Contents, "2C"),
+                                                 .page = "11",
+                                                 .response = " 11  0504030201 Page unlocked",
+                                                 .status = " Page unlocked",
+                                                 .success = true,
+                                                 .fields = DataFields};
+    QTest::newRow("11 unticked 30") << DecodeRow{.asked = p11,
+                                                 .exchange = tagAnswer(Contents, "30"),
+                                                 .page = "11",
+                                                 .response = " 11  0504030201 Page unlocked",
+                                                 .status = " Page unlocked",
+                                                 .success = true,
+                                                 .fields = DataFields};
+    QTest::newRow("11 unticked 2E") << DecodeRow{.asked = p11,
+                                                 .exchange = tagAnswer(Contents, "2E"),
+                                                 .page = "11",
+                                                 .response = " 11  0504030201 Page Locked",
+                                                 .status = " Page Locked",
+                                                 .success = true,
+                                                 .fields = DataFields};
+    QTest::newRow("11 unticked 32") << DecodeRow{.asked = p11,
+                                                 .exchange = tagAnswer(Contents, "32"),
+                                                 .page = "11",
+                                                 .response = " 11  0504030201 Page Locked",
+                                                 .status = " Page Locked",
+                                                 .success = true,
+                                                 .fields = DataFields};
+    QTest::newRow("11 unticked 2F") << DecodeRow{.asked = p11,
+                                                 .exchange = tagAnswer(Contents, "2F"),
+                                                 .page = "11",
+                                                 .response = " 11  0504030201 Unknown Error",
+                                                 .status = " Unknown Error",
+                                                 .fields = DataFields};
     QTest::newRow("11 unticked 01 replaced by the second table")
-        << p11 << p11 << tagAnswer(c08, "01") << dataPageShown("11", " Unknown Error", untouched);
+        << DecodeRow{.asked = p11,
+                     .exchange = tagAnswer(Contents, "01"),
+                     .page = "11",
+                     .response = " 11  0504030201 Unknown Error",
+                     .status = " Unknown Error",
+                     .fields = DataFields};
     const Panel p12 = readPanel("12", "FF", false);
-    QTest::newRow("12 unticked 30") << p12 << p12 << tagAnswer(c08, "30")
-                                    << dataPageShown("12", " Page unlocked", untouched);
-    QTest::newRow("12 unticked 33") << p12 << p12 << tagAnswer(c08, "33")
-                                    << dataPageShown("12", " Unknown Error", untouched);
+    QTest::newRow("12 unticked 30") << DecodeRow{.asked = p12,
+                                                 .exchange = tagAnswer(Contents, "30"),
+                                                 .page = "12",
+                                                 .response = " 12  0504030201 Page unlocked",
+                                                 .status = " Page unlocked",
+                                                 .success = true,
+                                                 .fields = DataFields};
+    QTest::newRow("12 unticked 33") << DecodeRow{.asked = p12,
+                                                 .exchange = tagAnswer(Contents, "33"),
+                                                 .page = "12",
+                                                 .response = " 12  0504030201 Unknown Error",
+                                                 .status = " Unknown Error",
+                                                 .fields = DataFields};
     const Panel s11 = readPanel("11", "A5", true);
-    QTest::newRow("11 select 2C first table")
-        << s11 << s11 << tagAnswer(c08, "2C") << dataPageShown("11", "   Unlocked", untouched);
-    QTest::newRow("11 select 2E first table")
-        << s11 << s11 << tagAnswer(c08, "2E") << dataPageShown("11", "   Locked page", untouched);
+    QTest::newRow("11 select 2C first table") << DecodeRow{.asked = s11,
+                                                           .exchange = tagAnswer(Contents, "2C"),
+                                                           .page = "11",
+                                                           .response = " 11  0504030201   Unlocked",
+                                                           .status = "   Unlocked",
+                                                           .success = true,
+                                                           .fields = DataFields};
+    QTest::newRow("11 select 2E first table") << DecodeRow{.asked = s11,
+                                                           .exchange = tagAnswer(Contents, "2E"),
+                                                           .page = "11",
+                                                           .response = " 11  0504030201   Locked page",
+                                                           .status = "   Locked page",
+                                                           .success = true,
+                                                           .fields = DataFields};
     QTest::newRow("11 select unticked during the wait keeps the first table")
-        << s11 << readPanel("11", "A5", false) << tagAnswer(c08, "2E")
-        << dataPageShown("11", "   Locked page", untouched);
+        << DecodeRow{.asked = s11,
+                     .now = readPanel("11", "A5", false),
+                     .exchange = tagAnswer(Contents, "2E"),
+                     .page = "11",
+                     .response = " 11  0504030201   Locked page",
+                     .status = "   Locked page",
+                     .success = true,
+                     .fields = DataFields};
     QTest::newRow("11 plain, select ticked during the wait keeps the second table")
-        << p11 << readPanel("11", "FF", true) << tagAnswer(c08, "2E") << dataPageShown("11", " Page Locked", untouched);
+        << DecodeRow{.asked = p11,
+                     .now = readPanel("11", "FF", true),
+                     .exchange = tagAnswer(Contents, "2E"),
+                     .page = "11",
+                     .response = " 11  0504030201 Page Locked",
+                     .status = " Page Locked",
+                     .success = true,
+                     .fields = DataFields};
 
+    // Page 01 gives the password (byte 5), page 02 the data byte (byte 6),
+    // page 03 the manufacturer code (byte 7) and the serial number (bytes 10 to 8).
     const Panel p01 = readPanel("01", " ", false);
-    QTest::newRow("01 password FF") << p01 << p01 << tagAnswer("FF" + Data, "04") << page01Shown("FF", "   Unlocked");
-    QTest::newRow("01 password A5 enables its label")
-        << p01 << p01 << tagAnswer("A5" + Data, "06") << page01Shown("A5", "   Locked page");
+    QTest::newRow("01 password FF") << DecodeRow{.asked = p01,
+                                                 .exchange = tagAnswer("FF" + Data, "04"),
+                                                 .page = "01",
+                                                 .response = " 01 FF   Unlocked",
+                                                 .status = "   Unlocked",
+                                                 .success = true,
+                                                 .fields = {.password = "FF"}};
+    QTest::newRow("01 password A5") << DecodeRow{.asked = p01,
+                                                 .exchange = tagAnswer("A5" + Data, "06"),
+                                                 .page = "01",
+                                                 .response = " 01 A5   Locked page",
+                                                 .status = "   Locked page",
+                                                 .success = true,
+                                                 .fields = {.password = "A5"}};
     const Panel s01 = readPanel("01", "A5", true);
-    QTest::newRow("01 select base 04") << s01 << s01 << tagAnswer("A5" + Data, "04")
-                                       << page01Shown("A5", "   Unlocked");
-
-    const Panel p02 = readPanel("02", "A5", true);
-    QTest::newRow("02 data byte") << p02 << p02 << tagAnswer("A53C00000000", "09")
-                                  << Seen{answerShown(" 02   3C Programming OK") +
-                                          Steps{step::text(ctl::txtData2, "3C"),
-                                                step::colour(ctl::txtData2, colours::White),
-                                                step::colour(ctl::txtPWD, colours::White)} +
-                                          enabled({ctl::txtData2, ctl::lblData}) +
-                                          visible({ctl::lblPageData, ctl::lblRPage}) +
-                                          hidden({ctl::lblPWD, ctl::lblManCode, ctl::lblID, ctl::lblSerialNo})};
-
-    const Panel p03 = readPanel("03", "FF", false);
+    QTest::newRow("01 select base 04") << DecodeRow{.asked = s01,
+                                                    .exchange = tagAnswer("A5" + Data, "04"),
+                                                    .page = "01",
+                                                    .response = " 01 A5   Unlocked",
+                                                    .status = "   Unlocked",
+                                                    .success = true,
+                                                    .fields = {.password = "A5"}};
+    QTest::newRow("02 data byte") << DecodeRow{.asked = readPanel("02", "A5", true),
+                                               .exchange = tagAnswer("A53C00000000", "09"),
+                                               .page = "02",
+                                               .response = " 02   3C Programming OK",
+                                               .status = " Programming OK",
+                                               .success = true,
+                                               .fields = {.byte = "3C"}};
     QTest::newRow("03 code and serial number reversed")
-        << p03 << p03 << tagAnswer("FF0015123456", "0C") << page03Shown(false);
-    const Panel s03 = readPanel("03", "A5", true);
-    QTest::newRow("03 select keeps the password box open")
-        << s03 << s03 << tagAnswer("A50015123456", "0C") << page03Shown(true);
+        << DecodeRow{.asked = readPanel("03", "FF", false),
+                     .exchange = tagAnswer("FF0015123456", "0C"),
+                     .page = "03",
+                     .response = " 03  15  563412   Unlocked",
+                     .status = "   Unlocked",
+                     .success = true,
+                     .fields = {.manufacturer = "15", .serial = "563412"}};
+    QTest::newRow("03 select") << DecodeRow{.asked = readPanel("03", "A5", true),
+                                            .exchange = tagAnswer("A50015123456", "0C"),
+                                            .page = "03",
+                                            .response = " 03  15  563412   Unlocked",
+                                            .status = "   Unlocked",
+                                            .success = true,
+                                            .fields = {.manufacturer = "15", .serial = "563412"}};
 
     // A page typed with one digit is its padded page; only the response line
     // keeps the page as typed.
-    const Panel p8 = readPanel("8", "FF", false);
-    QTest::newRow("8 typed shows page 08's fields under 8")
-        << p8 << p8 << tagAnswer(c08, "20") << dataPageShown("8", "   Unlocked", unticked);
-    const Panel p3 = readPanel("3", "FF", false);
-    QTest::newRow("3 typed shows the maker code and serial number")
-        << p3 << p3 << tagAnswer("FF0015123456", "0C") << page03Shown(false, "3");
-    const Panel p1 = readPanel("1", " ", false);
-    QTest::newRow("1 typed fills the password box")
-        << p1 << p1 << tagAnswer("A5" + Data, "04") << page01Shown("A5", "   Unlocked", "1");
+    QTest::newRow("8 typed gives page 08's fields under 8") << DecodeRow{.asked = readPanel("8", "FF", false),
+                                                                         .exchange = tagAnswer(Contents, "20"),
+                                                                         .page = "08",
+                                                                         .response = " 8  0504030201   Unlocked",
+                                                                         .status = "   Unlocked",
+                                                                         .success = true,
+                                                                         .fields = DataFields};
+    QTest::newRow("3 typed gives the maker code and serial number")
+        << DecodeRow{.asked = readPanel("3", "FF", false),
+                     .exchange = tagAnswer("FF0015123456", "0C"),
+                     .page = "03",
+                     .response = " 3  15  563412   Unlocked",
+                     .status = "   Unlocked",
+                     .success = true,
+                     .fields = {.manufacturer = "15", .serial = "563412"}};
+    QTest::newRow("1 typed gives the password") << DecodeRow{.asked = readPanel("1", " ", false),
+                                                             .exchange = tagAnswer("A5" + Data, "04"),
+                                                             .page = "01",
+                                                             .response = " 1 A5   Unlocked",
+                                                             .status = "   Unlocked",
+                                                             .success = true,
+                                                             .fields = {.password = "A5"}};
 
-    // Pages no list offers show their data in the response box only.
-    const Panel p04 = readPanel("04", "FF", false);
-    QTest::newRow("04 judged against its own address")
-        << p04 << p04 << tagAnswer(c08, "10") << otherPageShown("04", "   Unlocked");
-    const Panel s04 = readPanel("04", "A5", true);
+    // Pages no list offers show their data in the response line only.
+    QTest::newRow("04 judged against its own address") << DecodeRow{.asked = readPanel("04", "FF", false),
+                                                                    .exchange = tagAnswer(Contents, "10"),
+                                                                    .page = "04",
+                                                                    .response = " 04  0504030201   Unlocked",
+                                                                    .status = "   Unlocked",
+                                                                    .success = true};
     QTest::newRow("04 with select ticked was read plain: its own address is the base")
-        << s04 << s04 << tagAnswer(c08, "10") << otherPageShown("04", "   Unlocked", true);
-    QTest::newRow("page box moved during the wait: shown as the page sent")
-        << p08 << readPanel("09", "FF", false) << tagAnswer(c08, "20") << dataPageShown("08", "   Unlocked", unticked);
-    QTest::newRow("page box moved to 01 during the wait: no password taken from page 08")
-        << p08 << readPanel("01", "FF", false) << tagAnswer(c08, "20") << dataPageShown("08", "   Unlocked", unticked);
-    QTest::newRow("page box retyped as 8 during the wait: shown as typed")
-        << p08 << readPanel("8", "FF", false) << tagAnswer(c08, "20") << dataPageShown("8", "   Unlocked", unticked);
+        << DecodeRow{.asked = readPanel("04", "A5", true),
+                     .exchange = tagAnswer(Contents, "10"),
+                     .page = "04",
+                     .response = " 04  0504030201   Unlocked",
+                     .status = "   Unlocked",
+                     .success = true};
 
-    QTest::newRow("bad block check") << p08 << p08 << Exchange{ExchangeOutcome::BadBlockCheck, "010203"}
-                                     << Seen{{step::text(ctl::txtResp, " > No Tag Found"),
-                                              step::colour(ctl::cmbComms, colours::Yellow), step::cue(Cue::Sound4)}};
-    QTest::newRow("no tag") << p08 << p08 << answered("01010302")
-                            << Seen{Steps{step::text(ctl::txtResp, " > No Tag Found"),
-                                          step::colour(ctl::cmbComms, colours::Green), step::cue(Cue::Sound4)} +
-                                    hidden({ctl::lblPWD, ctl::lblPageData, ctl::lblManCode, ctl::lblID})};
-    QTest::newRow("bad crc") << p08 << p08 << badCrcAnswer(c08, "20") << NoTagFound;
-    QTest::newRow("three bytes") << p08 << p08 << answered(framed("01")) << NoTagFound;
-    QTest::newRow("cut short behind a good crc") << p08 << p08 << answered(framed("0B7E810C5B4F")) << NoTagFound;
-    QTest::newRow("empty reply text") << p08 << p08 << answered("") << NoTagFound;
-    QTest::newRow("odd reply text") << p08 << p08 << answered("0101030") << NoTagFound;
-    QTest::newRow("no reply") << p08 << p08 << Exchange{} << timeoutShown();
+    // The page box as the operator left it after the wait names the page in
+    // the line, unless it names another page than the one read.
+    QTest::newRow("page box moved during the wait: the line names the page sent")
+        << DecodeRow{.asked = p08,
+                     .now = readPanel("09", "FF", false),
+                     .exchange = tagAnswer(Contents, "20"),
+                     .page = "08",
+                     .response = " 08  0504030201   Unlocked",
+                     .status = "   Unlocked",
+                     .success = true,
+                     .fields = DataFields};
+    QTest::newRow("page box moved to 01 during the wait: no password taken from page 08")
+        << DecodeRow{.asked = p08,
+                     .now = readPanel("01", "FF", false),
+                     .exchange = tagAnswer(Contents, "20"),
+                     .page = "08",
+                     .response = " 08  0504030201   Unlocked",
+                     .status = "   Unlocked",
+                     .success = true,
+                     .fields = DataFields};
+    QTest::newRow("page box retyped as 8 during the wait: the line names it as typed")
+        << DecodeRow{.asked = p08,
+                     .now = readPanel("8", "FF", false),
+                     .exchange = tagAnswer(Contents, "20"),
+                     .page = "08",
+                     .response = " 8  0504030201   Unlocked",
+                     .status = "   Unlocked",
+                     .success = true,
+                     .fields = DataFields};
+
+    // Every reply without a tag answer reads " > No Tag Found" to the read.
+    const QString noTag = QStringLiteral(" > No Tag Found");
+    addUnansweredRows(p08, "08", Contents, "20", {noTag, noTag, noTag});
 }
 
-void ReadPageTest::shouldShowTheOutcomeOfTheReply()
+void ReadPageTest::shouldDecodeTheReply()
 {
-    verifyOutcome(tavo::transponder::planReadPage, tavo::transponder::decodeReadPage);
+    verifyDecode(tavo::transponder::planReadPage, tavo::transponder::decodeReadPage);
 }
 
 QTEST_APPLESS_MAIN(ReadPageTest)
