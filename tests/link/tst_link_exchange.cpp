@@ -2,7 +2,9 @@
 #include "link/readerport.h"
 #include "sim/virtualreader.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,17 +13,63 @@
 #include <cerrno>
 #include <memory>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace tavo::link;
 using tavo::sim::Fault;
 using tavo::sim::VirtualReader;
 
 Q_DECLARE_METATYPE(tavo::link::ExchangeOutcome)
 Q_DECLARE_METATYPE(tavo::link::OpenError)
+Q_DECLARE_METATYPE(tavo::link::ReplyWait)
 
 namespace {
 const QString VersionFrame = QStringLiteral("01010302");
 const QString VersionReply = QStringLiteral("01011514");
 constexpr int Wait = 500;
+
+// The serial ports' lock files made from now on, by anyone, from the
+// system's own record of file events in the folders where they are made.
+class LocksMade {
+public:
+    LocksMade() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        for (const QString &folder : {QStringLiteral("/run/lock"), QStringLiteral("/var/lock"), QDir::tempPath()}) {
+            const QString real = QFileInfo(folder).canonicalFilePath();
+            if (m_fd >= 0 && !real.isEmpty())
+                ::inotify_add_watch(m_fd, QFile::encodeName(real).constData(), IN_CREATE);
+        }
+    }
+    ~LocksMade()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    LocksMade(const LocksMade &) = delete;
+    LocksMade &operator=(const LocksMade &) = delete;
+
+    // The names of the lock files made since the last call.
+    QStringList names()
+    {
+        QStringList made;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got = 0;
+        while (m_fd >= 0 && (got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                const QString name = event->len ? QFile::decodeName(event->name) : QString();
+                if (name.startsWith(QStringLiteral("LCK..")))
+                    made << name;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return made;
+    }
+
+private:
+    int m_fd;
+};
 } // namespace
 
 // The exchange over a real pseudo-terminal, with the virtual reader at the other end.
@@ -82,6 +130,48 @@ private slots:
         t.start();
         port.ReaderExchange(VersionFrame, Wait);
         QVERIFY(t.elapsed() >= Wait);
+    }
+
+    // Waiting UntilFrame, the exchange ends once the bytes in are one whole
+    // frame; anything else waits the full time, and so does the console's
+    // fixed wait. The reply comes in two pieces, and a byte more comes in
+    // the middle of the wait: it is part of the reply exactly when the
+    // exchange waited the full time.
+    void shouldEndTheWaitOnlyOnACompleteFrame_data()
+    {
+        QTest::addColumn<ReplyWait>("wait");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("early");
+        QTest::newRow("a complete frame") << ReplyWait::UntilFrame << VersionReply << true;
+        QTest::newRow("a frame of length zero") << ReplyWait::UntilFrame << "010000" << true;
+        QTest::newRow("the console's fixed wait") << ReplyWait::Fixed << VersionReply << false;
+        QTest::newRow("bad block check") << ReplyWait::UntilFrame << "0101151B" << false;
+        QTest::newRow("fewer bytes than the length counts") << ReplyWait::UntilFrame << "01021514" << false;
+        QTest::newRow("stray byte in front") << ReplyWait::UntilFrame << "FF01011514" << false;
+        QTest::newRow("start byte not 01") << ReplyWait::UntilFrame << "7E011514" << false;
+    }
+    void shouldEndTheWaitOnlyOnACompleteFrame()
+    {
+        QFETCH(ReplyWait, wait);
+        QFETCH(QString, reply);
+        QFETCH(bool, early);
+        constexpr int LongWait = 2000;
+        const QByteArray bytes = HexToBytes(reply);
+        const QByteArray later("\x55");
+        m_reader->setFault(Fault::Silent);
+        connect(m_reader.get(), &VirtualReader::requestReceived, this, [&] {
+            QTimer::singleShot(20, m_reader.get(), [&] { m_reader->sendRaw(bytes.left(2)); });
+            QTimer::singleShot(60, m_reader.get(), [&] { m_reader->sendRaw(bytes.mid(2)); });
+            QTimer::singleShot(LongWait / 2, m_reader.get(), [&] { m_reader->sendRaw(later); });
+        });
+        ReaderPort port;
+        port.setReplyWait(wait);
+        QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::None);
+        const Exchange ex = port.ReaderExchange(VersionFrame, LongWait);
+        const Exchange expected = judgeReply(early ? bytes : bytes + later);
+        QCOMPARE(ex.reply, expected.reply);
+        QCOMPARE(ex.outcome, expected.outcome);
+        QTest::qWait(LongWait / 2); // the byte sent late is not left for the next test
     }
 
     void shouldNeverTakeStaleBytesForTheReply()
@@ -182,6 +272,38 @@ private slots:
         QCOMPARE(r.error, error);
         QCOMPARE(r.code, code);
         QVERIFY(!port.isOpen());
+    }
+
+    // A device that does not exist is passed over without a lock file; one
+    // that exists is locked under its own name, as before, and a second
+    // port reaching it through its link is refused.
+    void shouldLockOnlyADeviceThatExists_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("absent device") << false;
+        QTest::newRow("present device") << true;
+    }
+    void shouldLockOnlyADeviceThatExists()
+    {
+        QFETCH(bool, present);
+        const QString device =
+            present ? m_reader->linkPath() : m_dir->filePath(QStringLiteral("absent%1").arg(::getpid()));
+        const QString name = QFileInfo(present ? m_reader->slavePath() : device).fileName();
+        LocksMade locks;
+        ReaderPort port;
+        const OpenResult r = port.open(device);
+        const QStringList made = locks.names().filter(QRegularExpression(
+            QStringLiteral("[._]%1$").arg(QRegularExpression::escape(name)))); // LCK..pts_7, not LCK..pts_17
+        QCOMPARE(made.size(), present ? 1 : 0);
+        QCOMPARE(r.error, present ? OpenError::None : OpenError::InvalidPort);
+        if (!present) {
+            QCOMPARE(r.code, ENOENT);
+            return;
+        }
+        ReaderPort second;
+        const OpenResult refused = second.open(m_reader->slavePath());
+        QCOMPARE(refused.error, OpenError::AlreadyOpen);
+        QCOMPARE(refused.code, EBUSY);
     }
 
     void shouldReportAPortHeldElsewhereAsAlreadyOpen()
