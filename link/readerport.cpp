@@ -21,13 +21,23 @@
 namespace tavo::link {
 
 namespace {
-// A path that leads nowhere is known without the serial port's lock file and
-// without opening anything: the search at start-up passes over fifty of them.
+#ifdef Q_OS_UNIX
+bool isMissing(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+}
+#endif
+
+// A device that is not there is known without the serial port's lock file
+// and without opening anything: the search at start-up passes over fifty of
+// them. A bare name ("ttyACM0") the serial port looks for among the devices.
 bool isAbsent(const QString &device)
 {
 #ifdef Q_OS_UNIX
-    struct stat st {};
-    return ::stat(QFile::encodeName(device).constData(), &st) != 0 && errno == ENOENT;
+    const bool bare = !device.startsWith(QLatin1Char('/')) && !device.startsWith(QLatin1String("./")) &&
+                      !device.startsWith(QLatin1String("../"));
+    return isMissing(device) && (!bare || isMissing(QStringLiteral("/dev/") + device));
 #else
     Q_UNUSED(device);
     return false; // a port name there is no path

@@ -1,6 +1,7 @@
 #include "link/hextext.h"
 #include "link/readerport.h"
 #include "sim/virtualreader.h"
+#include "tests/core/fileopens.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <memory>
 
-#include <sys/inotify.h>
 #include <unistd.h>
 
 using namespace tavo::link;
@@ -29,47 +29,25 @@ const QString VersionFrame = QStringLiteral("01010302");
 const QString VersionReply = QStringLiteral("01011514");
 constexpr int Wait = 500;
 
-// The serial ports' lock files made from now on, by anyone, from the
-// system's own record of file events in the folders where they are made.
-class LocksMade {
-public:
-    LocksMade() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        for (const QString &folder : {QStringLiteral("/run/lock"), QStringLiteral("/var/lock"), QDir::tempPath()}) {
-            const QString real = QFileInfo(folder).canonicalFilePath();
-            if (m_fd >= 0 && !real.isEmpty())
-                ::inotify_add_watch(m_fd, QFile::encodeName(real).constData(), IN_CREATE);
-        }
+// The serial ports' lock files made from now on, by anyone, in the folders
+// where they are made.
+QStringList locksMadeSince(coretest::FileEvents &events)
+{
+    QStringList made;
+    for (const coretest::FileEvents::Event &event : events.take()) {
+        if (event.name.startsWith(QStringLiteral("LCK..")))
+            made << event.name;
     }
-    ~LocksMade()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    LocksMade(const LocksMade &) = delete;
-    LocksMade &operator=(const LocksMade &) = delete;
+    return made;
+}
 
-    // The names of the lock files made since the last call.
-    QStringList names()
-    {
-        QStringList made;
-        alignas(inotify_event) char buffer[4096];
-        ssize_t got = 0;
-        while (m_fd >= 0 && (got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
-            for (ssize_t at = 0; at < got;) {
-                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
-                const QString name = event->len ? QFile::decodeName(event->name) : QString();
-                if (name.startsWith(QStringLiteral("LCK..")))
-                    made << name;
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-        return made;
-    }
-
-private:
-    int m_fd;
-};
+QStringList lockFolders()
+{
+    QStringList folders;
+    for (const QString &folder : {QStringLiteral("/run/lock"), QStringLiteral("/var/lock"), QDir::tempPath()})
+        folders << QFileInfo(folder).canonicalFilePath();
+    return folders;
+}
 } // namespace
 
 // The exchange over a real pseudo-terminal, with the virtual reader at the other end.
@@ -275,24 +253,30 @@ private slots:
     }
 
     // A device that does not exist is passed over without a lock file; one
-    // that exists is locked under its own name, as before, and a second
-    // port reaching it through its link is refused.
+    // that exists, by whatever name, is locked under its own name, and a
+    // second port opening it by that name is refused.
     void shouldLockOnlyADeviceThatExists_data()
     {
+        QTest::addColumn<QString>("how"); // how the device is named
         QTest::addColumn<bool>("present");
-        QTest::newRow("absent device") << false;
-        QTest::newRow("present device") << true;
+        QTest::newRow("absent device") << "path" << false;
+        QTest::newRow("absent device by a bare name") << "bare" << false;
+        QTest::newRow("present device by its link") << "link" << true;
+        QTest::newRow("present device by a bare name") << "bare" << true;
     }
     void shouldLockOnlyADeviceThatExists()
     {
+        QFETCH(QString, how);
         QFETCH(bool, present);
-        const QString device =
-            present ? m_reader->linkPath() : m_dir->filePath(QStringLiteral("absent%1").arg(::getpid()));
-        const QString name = QFileInfo(present ? m_reader->slavePath() : device).fileName();
-        LocksMade locks;
+        const QString absent = m_dir->filePath(QStringLiteral("absent%1").arg(::getpid()));
+        // A bare name is a device in /dev: "pts/3" is /dev/pts/3.
+        const QString bare = present ? m_reader->slavePath().mid(5) : QFileInfo(absent).fileName();
+        const QString device = how == QLatin1String("bare") ? bare : present ? m_reader->linkPath() : absent;
+        const QString name = QFileInfo(present ? m_reader->slavePath() : absent).fileName();
+        coretest::FileEvents locks(lockFolders(), IN_CREATE);
         ReaderPort port;
         const OpenResult r = port.open(device);
-        const QStringList made = locks.names().filter(QRegularExpression(
+        const QStringList made = locksMadeSince(locks).filter(QRegularExpression(
             QStringLiteral("[._]%1$").arg(QRegularExpression::escape(name)))); // LCK..pts_7, not LCK..pts_17
         QCOMPARE(made.size(), present ? 1 : 0);
         QCOMPARE(r.error, present ? OpenError::None : OpenError::InvalidPort);
