@@ -74,7 +74,6 @@ public:
     // them. A frame that is not hex text is never sent, and the line is not
     // read for it: the exchange then has no reply.
     Exchange ReaderExchange(const QString &frame, int waitMs);
-    ReplyWait replyWait() const { return m_replyWait; }
     void setReplyWait(ReplyWait wait) { m_replyWait = wait; }
 
     // Empty when another procedure holds the port.
