@@ -4,6 +4,7 @@
 #include "core/appfolders.h"
 #include "core/settings.h"
 #include "core/stopsignals.h"
+#include "core/timings.h"
 #include "link/hextext.h"
 #include "link/linktexts.h"
 #include "link/portnames.h"
@@ -177,6 +178,8 @@ struct Job {
     int count = 0;
     bool unique = false;
     bool reopen = true;
+    bool fullWait = false;
+    int intervalMs = core::timing::ContinuousReadMs;
 };
 
 // What happens to a run from outside it: a signal, a log that fails.
@@ -192,6 +195,7 @@ int watchCommand(Session &session, const Job &job, RunState &state)
     watch.count = job.count;
     watch.unique = job.unique;
     watch.reopen = job.reopen;
+    watch.intervalMs = job.intervalMs;
     watch.report = [&job](const Result &r) { report(r, job.options); };
     watch.note = [&lastNote](const QString &note) {
         err(note);
@@ -309,8 +313,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption noReopenOption(
         QStringLiteral("no-reopen"),
         QStringLiteral("watch: end with exit status 3 when the reader's line closes, instead of opening it again."));
+    const QCommandLineOption fullWaitOption(
+        QStringLiteral("full-wait"),
+        QStringLiteral("Wait the console's fixed time for every reply, not only until a complete frame is in."));
+    const QCommandLineOption intervalOption(
+        QStringLiteral("interval"), QStringLiteral("watch: start a cycle every <ms> milliseconds (default 200)."),
+        QStringLiteral("ms"));
     parser.addOptions({portOption, deviceOption, settingsOption, passwordOption, jsonOption, logOption, logFileOption,
-                       yesOption, countOption, uniqueOption, noReopenOption});
+                       yesOption, countOption, uniqueOption, noReopenOption, fullWaitOption, intervalOption});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("ports, version, read, write, lock or watch."));
     parser.addPositionalArgument(QStringLiteral("args"), QStringLiteral("PAGE, and DATA for write."),
@@ -351,6 +361,9 @@ int main(int argc, char *argv[])
     int count = 0;
     if (parser.isSet(countOption) && (!isWholeNumber(parser.value(countOption), &count) || count < 1))
         return usage(QStringLiteral("--count takes a number of reads, 1 or more"));
+    int interval = core::timing::ContinuousReadMs;
+    if (parser.isSet(intervalOption) && (!isWholeNumber(parser.value(intervalOption), &interval) || interval < 1))
+        return usage(QStringLiteral("--interval takes milliseconds, 1 or more"));
 
     Job job;
     job.command = command;
@@ -358,6 +371,8 @@ int main(int argc, char *argv[])
     job.count = count;
     job.unique = parser.isSet(uniqueOption);
     job.reopen = !parser.isSet(noReopenOption);
+    job.fullWait = parser.isSet(fullWaitOption);
+    job.intervalMs = interval;
 
     const bool needFolders = !parser.isSet(settingsOption) || (parser.isSet(logOption) && !parser.isSet(logFileOption));
     const core::AppFolders folders =
@@ -409,6 +424,7 @@ int main(int argc, char *argv[])
     int endingSignal = 0;
     {
         Session session(settings);
+        session.setFullWait(job.fullWait);
         const core::StopSignals stopSignals([&state, &session] {
             state.stop = true;
             session.cancel();

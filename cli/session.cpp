@@ -63,6 +63,7 @@ transponder::Panel panelFor(const QString &command, const PanelValues &values)
 Session::Session(const core::SettingsFile &settings)
     : m_settings(settings), m_connection(std::make_unique<link::Connection>(m_port, m_log, m_settings))
 {
+    setFullWait(false);
     connectReaderCheck();
 }
 
@@ -216,7 +217,7 @@ int Session::watch(const WatchOptions &options)
             if (!options.reopen)
                 break;
             lastOther.clear(); // what the reader says once it is back is news
-            core::Delay(core::timing::ContReadWaitMs - clock.elapsed());
+            core::Delay(options.intervalMs - clock.elapsed());
             continue;
         }
         const CycleOutcome cycle = ContinuousReadCycle(m_port, m_log, history);
@@ -244,7 +245,7 @@ int Session::watch(const WatchOptions &options)
             if (options.report)
                 options.report(r);
         }
-        core::Delay(core::timing::ContReadWaitMs - clock.elapsed());
+        core::Delay(options.intervalMs - clock.elapsed());
     }
     link::closeLogGroup(m_log);
     return lostTold && !options.reopen ? exitcode::NoReply : exitcode::Success;

@@ -3,6 +3,7 @@
 #include "cli/result.h"
 #include "core/logbook.h"
 #include "core/settings.h"
+#include "core/timings.h"
 #include "link/connection.h"
 #include "link/readerport.h"
 #include "transponder/operationrunner.h"
@@ -51,6 +52,9 @@ public:
     bool versionQueried() const { return m_version.has_value(); }
     // The program is to end: a search stops after the exchange under way.
     void cancel() { m_connection->cancel(); }
+    // Every exchange waits until a complete frame is in, unless told to wait
+    // the console's fixed time and judge what came in it as the console does.
+    void setFullWait(bool full) { m_port.setReplyWait(full ? link::ReplyWait::Fixed : link::ReplyWait::UntilFrame); }
 
     Result version();
     Result operation(const QString &command, const PanelValues &values);
@@ -64,6 +68,8 @@ public:
         // When the line closes (the reader unplugged): open it again each
         // cycle, or end.
         bool reopen = true;
+        // From the start of one cycle to the start of the next, at the least.
+        int intervalMs = core::timing::ContinuousReadMs;
         std::function<void(const Result &)> report;
         // What the operator is told on the side: the line closed, it is back.
         std::function<void(const QString &)> note;

@@ -14,4 +14,10 @@ Exchange judgeReply(const QByteArray &bytes)
     return {good ? ExchangeOutcome::Answered : ExchangeOutcome::BadBlockCheck, reply};
 }
 
+bool isCompleteFrame(const QByteArray &bytes)
+{
+    return bytes.size() >= 3 && bytes.front() == '\x01' && bytes.size() == qsizetype(quint8(bytes.at(1))) + 3 &&
+           judgeReply(bytes).outcome == ExchangeOutcome::Answered;
+}
+
 } // namespace tavo::link

@@ -23,4 +23,10 @@ struct Request {
 // block check of the bytes between the first and the last.
 Exchange judgeReply(const QByteArray &bytes);
 
+// Whether the bytes are one whole frame and nothing more: start byte 01, as
+// many bytes after the length byte as it counts, and a block check that
+// matches. A reply judged on such bytes is judged no differently for the
+// bytes that a longer wait might still add after them.
+bool isCompleteFrame(const QByteArray &bytes);
+
 } // namespace tavo::link

@@ -4,16 +4,46 @@
 #include "link/hextext.h"
 #include "link/linktexts.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 namespace tavo::link {
+
+namespace {
+#ifdef Q_OS_UNIX
+bool isMissing(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+}
+#endif
+
+// A device that is not there is known without the serial port's lock file
+// and without opening anything: the search at start-up passes over fifty of
+// them. A bare name ("ttyACM0") the serial port looks for among the devices.
+bool isAbsent(const QString &device)
+{
+#ifdef Q_OS_UNIX
+    const bool bare = !device.startsWith(QLatin1Char('/')) && !device.startsWith(QLatin1String("./")) &&
+                      !device.startsWith(QLatin1String("../"));
+    return isMissing(device) && (!bare || isMissing(QStringLiteral("/dev/") + device));
+#else
+    Q_UNUSED(device);
+    return false; // a port name there is no path
+#endif
+}
+} // namespace
 
 PortClaim::PortClaim(ReaderPort *port) : m_port(port) { m_port->m_claimed = true; }
 
@@ -52,7 +82,7 @@ OpenResult ReaderPort::open(const QString &device)
     if (m_port.isOpen())
         return {OpenError::AlreadyOpen, 0};
     m_device = device;
-    if (device.isEmpty())
+    if (device.isEmpty() || isAbsent(device))
         return {OpenError::InvalidPort, ENOENT};
     // The port's lock file is named after the name it is opened by. Opened
     // by the device's own name, one device has one lock however many links
@@ -97,11 +127,41 @@ Exchange ReaderPort::ReaderExchange(const QString &frame, int waitMs)
     }
     if (sendable)
         emit frameSent(frame);
-    core::Delay(waitMs);
+    waitForReply(waitMs);
     if (!sendable || !m_port.isOpen())
         return {};
     m_port.waitForReadyRead(0); // take what the kernel holds but has not handed over yet
     return judgeReply(m_port.read(MaxReplyBytes));
+}
+
+void ReaderPort::waitForReply(int waitMs)
+{
+    if (m_replyWait == ReplyWait::Fixed || !m_port.isOpen()) {
+        core::Delay(waitMs);
+        return;
+    }
+    // Each arrival is looked at as it comes; the bytes stay in the port's
+    // buffer for the reading that follows the wait.
+    bool complete = isCompleteFrame(m_port.peek(MaxReplyBytes));
+    QEventLoop loop;
+    connect(&m_port, &QSerialPort::readyRead, &loop, [this, &complete, &loop] {
+        complete = isCompleteFrame(m_port.peek(MaxReplyBytes));
+        if (complete)
+            loop.quit();
+    });
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer); // never early: the wait is a minimum
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    // The clock, not the timer, says when the wait is over.
+    while (!complete && clock.elapsed() < waitMs) {
+        timer.start(int(waitMs - clock.elapsed()));
+        // A loop refuses to run once the application is quitting.
+        if (loop.exec() < 0)
+            return;
+    }
 }
 
 void ReaderPort::onError(QSerialPort::SerialPortError error)

@@ -19,6 +19,12 @@ struct OpenResult {
     int code = 0;
 };
 
+// How an exchange waits for its reply.
+enum class ReplyWait {
+    Fixed,      // the whole wait, whatever arrives (the console's rule)
+    UntilFrame, // until the bytes in are one complete frame, else the whole wait
+};
+
 class ReaderPort;
 
 // Holds the port for one procedure (an operation, a port pick, the search).
@@ -63,10 +69,12 @@ public:
     QString device() const { return m_device; }
 
     // Clears pending input, sends the frame in one write, waits waitMs with
-    // the event loop running, and judges the bytes that arrived, the first
-    // MaxReplyBytes of them. A frame that is not hex text is never sent, and
-    // the line is not read for it: the exchange then has no reply.
+    // the event loop running (or, waiting UntilFrame, until a complete frame
+    // is in), and judges the bytes that arrived, the first MaxReplyBytes of
+    // them. A frame that is not hex text is never sent, and the line is not
+    // read for it: the exchange then has no reply.
     Exchange ReaderExchange(const QString &frame, int waitMs);
+    void setReplyWait(ReplyWait wait) { m_replyWait = wait; }
 
     // Empty when another procedure holds the port.
     [[nodiscard]] PortClaim claim();
@@ -79,10 +87,12 @@ signals:
 private:
     friend class PortClaim;
     void onError(QSerialPort::SerialPortError error);
+    void waitForReply(int waitMs);
 
     QSerialPort m_port;
     QString m_device;
     bool m_claimed = false;
+    ReplyWait m_replyWait = ReplyWait::Fixed;
 };
 
 // The platform's error number behind a failed open of the device.

@@ -315,6 +315,8 @@ private slots:
         QTest::newRow("write without data") << QStringList{"write", "08"};
         QTest::newRow("unknown option") << QStringList{"version", "--frob"};
         QTest::newRow("count of none") << QStringList{"watch", "--count", "0"};
+        QTest::newRow("interval of none") << QStringList{"watch", "--interval", "0"};
+        QTest::newRow("interval not a number") << QStringList{"watch", "--interval", "fast"};
     }
     void shouldRejectBadUsage()
     {

@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 // The console and tavo-cli given the same tag and the same request must show
 // the same: the response text and every data field the operation filled.
@@ -80,19 +81,58 @@ private slots:
         QFETCH(QString, tag);
         QFETCH(QString, script);
         QFETCH(QStringList, args);
+        compareWithConsole(tag, script, args, false);
+    }
 
+    // A byte after the reply, within the wait: the console judges every
+    // byte its fixed wait took in, and so does tavo-cli with --full-wait.
+    void shouldJudgeBytesAfterTheReplyAsTheConsoleWithFullWait_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("read page 08") << ""
+                                      << "cmd=read; page=08" << QStringList{"read", "08", "--full-wait"};
+        QTest::newRow("write page 08") << ""
+                                       << "pwd=FF; cmd=write; page=08; data=0123456789"
+                                       << QStringList{"write", "08", "0123456789", "--full-wait"};
+    }
+    void shouldJudgeBytesAfterTheReplyAsTheConsoleWithFullWait()
+    {
+        QFETCH(QString, tag);
+        QFETCH(QString, script);
+        QFETCH(QStringList, args);
+        compareWithConsole(tag, script, args, true);
+    }
+
+private:
+    // From now on each reply the reader sends is followed, a moment later, by one byte more.
+    static void addByteAfterEachReply(tavo::sim::VirtualReader &reader)
+    {
+        connect(&reader, &tavo::sim::VirtualReader::replySent, &reader,
+                [&reader] { QTimer::singleShot(30, &reader, [&reader] { reader.sendRaw(QByteArray("\x55")); }); });
+    }
+
+    static void compareWithConsole(const QString &tag, const QString &script, const QStringList &args,
+                                   bool byteAfterReply)
+    {
         app::Fixture console;
-        app::prepareTag(console.addReader(1), tag);
+        tavo::sim::VirtualReader &consoleReader = console.addReader(1);
+        app::prepareTag(consoleReader, tag);
         // The port remembered is opened and kept whatever the reader answers;
         // a search would pass over a reader whose replies are all faulty.
         console.writeIni("[General]\nPort=1\n");
         console.start();
+        if (byteAfterReply)
+            addByteAfterEachReply(consoleReader);
         app::setUp(console, script);
         app::press(console, script);
 
         clitest::Rig rig;
         tavo::sim::VirtualReader &reader = rig.addReader();
         app::prepareTag(reader, tag);
+        if (byteAfterReply)
+            addByteAfterEachReply(reader);
         rig.writeIni();
         const clitest::Run run =
             rig.run(args + QStringList{"--json", "--device", reader.linkPath(), "--settings", rig.iniPath()});

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -47,6 +48,37 @@ class TestWatch : public QObject {
     }
 
 private slots:
+    // Each reply is in at once, yet a cycle starts no sooner than the
+    // interval after the one before: the second request comes after a mark
+    // set half an interval after the first.
+    void shouldStartACycleOnceEveryInterval_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<int>("intervalMs");
+        QTest::newRow("the default 200 ms") << QStringList{} << 200;
+        QTest::newRow("--interval 1200") << QStringList{"--interval", "1200"} << 1200;
+    }
+    void shouldStartACycleOnceEveryInterval()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(int, intervalMs);
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        rig.writeIni();
+        bool marked = false;
+        QList<bool> markedAtRequest;
+        QObject guard;
+        beforeEachReply(reader, [&](qsizetype n) {
+            if (n == 1)
+                QTimer::singleShot(intervalMs / 2, &guard, [&marked] { marked = true; });
+            markedAtRequest << marked;
+        });
+        const Run run = rig.run(
+            QStringList{"watch", "--count", "2", "--device", reader.linkPath(), "--settings", rig.iniPath()} + options);
+        QCOMPARE(run.exitCode, exitcode::Success);
+        QCOMPARE(markedAtRequest, (QList<bool>{false, true}));
+    }
+
     void shouldStopAfterCountGoodReadsWithATagRemovedBetween()
     {
         Rig rig;

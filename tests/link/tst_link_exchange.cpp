@@ -1,8 +1,11 @@
 #include "link/hextext.h"
 #include "link/readerport.h"
 #include "sim/virtualreader.h"
+#include "tests/core/fileopens.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,17 +14,40 @@
 #include <cerrno>
 #include <memory>
 
+#include <unistd.h>
+
 using namespace tavo::link;
 using tavo::sim::Fault;
 using tavo::sim::VirtualReader;
 
 Q_DECLARE_METATYPE(tavo::link::ExchangeOutcome)
 Q_DECLARE_METATYPE(tavo::link::OpenError)
+Q_DECLARE_METATYPE(tavo::link::ReplyWait)
 
 namespace {
 const QString VersionFrame = QStringLiteral("01010302");
 const QString VersionReply = QStringLiteral("01011514");
 constexpr int Wait = 500;
+
+// The serial ports' lock files made from now on, by anyone, in the folders
+// where they are made.
+QStringList locksMadeSince(coretest::FileEvents &events)
+{
+    QStringList made;
+    for (const coretest::FileEvents::Event &event : events.take()) {
+        if (event.name.startsWith(QStringLiteral("LCK..")))
+            made << event.name;
+    }
+    return made;
+}
+
+QStringList lockFolders()
+{
+    QStringList folders;
+    for (const QString &folder : {QStringLiteral("/run/lock"), QStringLiteral("/var/lock"), QDir::tempPath()})
+        folders << QFileInfo(folder).canonicalFilePath();
+    return folders;
+}
 } // namespace
 
 // The exchange over a real pseudo-terminal, with the virtual reader at the other end.
@@ -82,6 +108,48 @@ private slots:
         t.start();
         port.ReaderExchange(VersionFrame, Wait);
         QVERIFY(t.elapsed() >= Wait);
+    }
+
+    // Waiting UntilFrame, the exchange ends once the bytes in are one whole
+    // frame; anything else waits the full time, and so does the console's
+    // fixed wait. The reply comes in two pieces, and a byte more comes in
+    // the middle of the wait: it is part of the reply exactly when the
+    // exchange waited the full time.
+    void shouldEndTheWaitOnlyOnACompleteFrame_data()
+    {
+        QTest::addColumn<ReplyWait>("wait");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("early");
+        QTest::newRow("a complete frame") << ReplyWait::UntilFrame << VersionReply << true;
+        QTest::newRow("a frame of length zero") << ReplyWait::UntilFrame << "010000" << true;
+        QTest::newRow("the console's fixed wait") << ReplyWait::Fixed << VersionReply << false;
+        QTest::newRow("bad block check") << ReplyWait::UntilFrame << "0101151B" << false;
+        QTest::newRow("fewer bytes than the length counts") << ReplyWait::UntilFrame << "01021514" << false;
+        QTest::newRow("stray byte in front") << ReplyWait::UntilFrame << "FF01011514" << false;
+        QTest::newRow("start byte not 01") << ReplyWait::UntilFrame << "7E011514" << false;
+    }
+    void shouldEndTheWaitOnlyOnACompleteFrame()
+    {
+        QFETCH(ReplyWait, wait);
+        QFETCH(QString, reply);
+        QFETCH(bool, early);
+        constexpr int LongWait = 2000;
+        const QByteArray bytes = HexToBytes(reply);
+        const QByteArray later("\x55");
+        m_reader->setFault(Fault::Silent);
+        connect(m_reader.get(), &VirtualReader::requestReceived, this, [&] {
+            QTimer::singleShot(20, m_reader.get(), [&] { m_reader->sendRaw(bytes.left(2)); });
+            QTimer::singleShot(60, m_reader.get(), [&] { m_reader->sendRaw(bytes.mid(2)); });
+            QTimer::singleShot(LongWait / 2, m_reader.get(), [&] { m_reader->sendRaw(later); });
+        });
+        ReaderPort port;
+        port.setReplyWait(wait);
+        QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::None);
+        const Exchange ex = port.ReaderExchange(VersionFrame, LongWait);
+        const Exchange expected = judgeReply(early ? bytes : bytes + later);
+        QCOMPARE(ex.reply, expected.reply);
+        QCOMPARE(ex.outcome, expected.outcome);
+        QTest::qWait(LongWait / 2); // the byte sent late is not left for the next test
     }
 
     void shouldNeverTakeStaleBytesForTheReply()
@@ -182,6 +250,44 @@ private slots:
         QCOMPARE(r.error, error);
         QCOMPARE(r.code, code);
         QVERIFY(!port.isOpen());
+    }
+
+    // A device that does not exist is passed over without a lock file; one
+    // that exists, by whatever name, is locked under its own name, and a
+    // second port opening it by that name is refused.
+    void shouldLockOnlyADeviceThatExists_data()
+    {
+        QTest::addColumn<QString>("how"); // how the device is named
+        QTest::addColumn<bool>("present");
+        QTest::newRow("absent device") << "path" << false;
+        QTest::newRow("absent device by a bare name") << "bare" << false;
+        QTest::newRow("present device by its link") << "link" << true;
+        QTest::newRow("present device by a bare name") << "bare" << true;
+    }
+    void shouldLockOnlyADeviceThatExists()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, present);
+        const QString absent = m_dir->filePath(QStringLiteral("absent%1").arg(::getpid()));
+        // A bare name is a device in /dev: "pts/3" is /dev/pts/3.
+        const QString bare = present ? m_reader->slavePath().mid(5) : QFileInfo(absent).fileName();
+        const QString device = how == QLatin1String("bare") ? bare : present ? m_reader->linkPath() : absent;
+        const QString name = QFileInfo(present ? m_reader->slavePath() : absent).fileName();
+        coretest::FileEvents locks(lockFolders(), IN_CREATE);
+        ReaderPort port;
+        const OpenResult r = port.open(device);
+        const QStringList made = locksMadeSince(locks).filter(QRegularExpression(
+            QStringLiteral("[._]%1$").arg(QRegularExpression::escape(name)))); // LCK..pts_7, not LCK..pts_17
+        QCOMPARE(made.size(), present ? 1 : 0);
+        QCOMPARE(r.error, present ? OpenError::None : OpenError::InvalidPort);
+        if (!present) {
+            QCOMPARE(r.code, ENOENT);
+            return;
+        }
+        ReaderPort second;
+        const OpenResult refused = second.open(m_reader->slavePath());
+        QCOMPARE(refused.error, OpenError::AlreadyOpen);
+        QCOMPARE(refused.code, EBUSY);
     }
 
     void shouldReportAPortHeldElsewhereAsAlreadyOpen()

@@ -120,6 +120,29 @@ private slots:
         QCOMPARE(ex.reply, outcome == ExchangeOutcome::NoReply ? QString() : BytesToHex(bytes));
     }
 
+    void shouldKnowACompleteFrame_data()
+    {
+        QTest::addColumn<QString>("bytes");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("version reply") << "01011514" << true;
+        QTest::newRow("no tag") << "01010302" << true;
+        QTest::newRow("length zero") << "010000" << true;
+        QTest::newRow("none") << "" << false;
+        QTest::newRow("start and length only") << "0101" << false;
+        QTest::newRow("fewer bytes than the length counts") << "01021514" << false;
+        QTest::newRow("a byte after the frame") << "0101151455" << false;
+        QTest::newRow("stray byte in front") << "FF01011514" << false;
+        QTest::newRow("start byte not 01") << "7E010302" << false;
+        QTest::newRow("bad block check") << "0101151B" << false;
+        QTest::newRow("length byte above 127") << QString("0180") + QString("00").repeated(128) + "80" << true;
+    }
+    void shouldKnowACompleteFrame()
+    {
+        QFETCH(QString, bytes);
+        QFETCH(bool, complete);
+        QCOMPARE(isCompleteFrame(HexToBytes(bytes)), complete);
+    }
+
     void shouldReadThePortNumberFromTheSelectorText_data()
     {
         QTest::addColumn<QString>("text");

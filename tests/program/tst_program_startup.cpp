@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <numeric>
 
 using namespace app;
 namespace texts = tavo::link::texts;
@@ -199,6 +200,29 @@ private slots:
         QCOMPARE(silent.requests(), QList{VersionRequest});
         QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("1"));
         QVERIFY(!f.ini().contains(QStringLiteral("Port=")));
+    }
+
+    // Every port from 1 to 50 in turn, those whose device does not exist
+    // too; a device that exists is opened and asked, and the search goes on.
+    void shouldTryEveryPortInOrder()
+    {
+        Fixture f;
+        VirtualReader &second = f.addReader(2, Fault::Silent);
+        VirtualReader &last = f.addReader(50, Fault::Silent);
+        f.writeIni();
+        f.create();
+        QList<int> tried;
+        QList<int> asked;
+        connect(&f.program->connection(), &tavo::link::Connection::portTried, this, [&](int port) { tried << port; });
+        for (VirtualReader *reader : {&second, &last})
+            connect(reader, &VirtualReader::requestReceived, this, [&] { asked << tried.value(tried.size() - 1); });
+        f.program->StartUp();
+        QList<int> every(50);
+        std::iota(every.begin(), every.end(), 1);
+        QCOMPARE(tried, every);
+        QCOMPARE(asked, (QList<int>{2, 50}));
+        QCOMPARE(f.messages,
+                 (QList{critical(texts::Timeout), critical(texts::Timeout), critical(texts::NoConnection)}));
     }
 
     void shouldSearchWhenThereIsNoSettingsFile()
