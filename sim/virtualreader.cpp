@@ -200,8 +200,10 @@ void VirtualReader::handleFrame(const QByteArray &frame)
 
 QByteArray VirtualReader::answer(const QByteArray &frame)
 {
-    if (!m_replay)
+    if (!m_replay) {
+        m_model.setIgnoresWrites(m_fault == Fault::NoWrite);
         return m_model.respond(frame);
+    }
     const ReplayLog::Answer held = m_replay->take(frame);
     switch (held.kind) {
     case ReplayLog::Kind::Reply: return held.bytes;
@@ -283,7 +285,7 @@ void VirtualReader::clearRequests()
 QString VirtualReader::usageText()
 {
     return QStringLiteral(
-        "commands: tag on | tag off | fault none|silent|bcc|crc|late|short|noise | show | help | quit");
+        "commands: tag on | tag off | fault none|silent|bcc|crc|late|short|noise|nowrite | show | help | quit");
 }
 
 QString VirtualReader::helpText()
@@ -297,6 +299,7 @@ QString VirtualReader::helpText()
                           "fault late      reply after the late delay\n"
                           "fault short     only the first two bytes of the reply\n"
                           "fault noise     FF 55 AA in front of the reply\n"
+                          "fault nowrite   a write answered as programmed, the page left as it was\n"
                           "show            the reader and the tag's pages\n"
                           "help            this text\n"
                           "quit            end the virtual reader");
