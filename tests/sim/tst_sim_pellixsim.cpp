@@ -43,6 +43,15 @@ bool waitForOutput(QProcess &process, QByteArray &output, const QByteArray &text
     }
     return output.contains(text);
 }
+// Starts the program with its link and the options, and waits for its
+// listening line.
+void startListening(QProcess &sim, QByteArray &output, const QString &link, const QStringList &options)
+{
+    QVERIFY(!link.isEmpty());
+    sim.start(QStringLiteral(PELLIX_SIM_PATH), QStringList{QStringLiteral("--link"), link} + options);
+    QVERIFY2(sim.waitForStarted(TimeoutMs), qPrintable(sim.errorString()));
+    QVERIFY2(waitForOutput(sim, output, "listening"), output.constData());
+}
 } // namespace
 
 // The pellix-sim program as the run script starts it: in the background,
@@ -54,15 +63,14 @@ private slots:
     void shouldServeTheLinkUntilTerminated()
     {
         QTemporaryDir dir;
-        QVERIFY(dir.isValid());
         const QString link = dir.filePath(QStringLiteral("ttyPellix"));
         QProcess sim;
-        sim.start(QStringLiteral(PELLIX_SIM_PATH),
-                  {QStringLiteral("--link"), link, QStringLiteral("--reader-version"), QStringLiteral("15"),
-                   QStringLiteral("--page"), QStringLiteral("08=0123456789")});
-        QVERIFY2(sim.waitForStarted(TimeoutMs), qPrintable(sim.errorString()));
         QByteArray output;
-        QVERIFY2(waitForOutput(sim, output, "listening"), output.constData());
+        startListening(sim, output, link,
+                       {QStringLiteral("--reader-version"), QStringLiteral("15"), QStringLiteral("--page"),
+                        QStringLiteral("08=0123456789")});
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(output.contains(link.toLocal8Bit()), output.constData());
         QVERIFY(QFileInfo(link).isSymLink());
 
@@ -93,15 +101,14 @@ private slots:
     void shouldReplayALog()
     {
         QTemporaryDir dir;
-        QVERIFY(dir.isValid());
         const QString link = dir.filePath(QStringLiteral("ttyPellix"));
         QProcess sim;
-        sim.start(QStringLiteral(PELLIX_SIM_PATH),
-                  {QStringLiteral("--link"), link, QStringLiteral("--replay"), QStringLiteral(TEST_LOG),
-                   QStringLiteral("--reply-delay"), QStringLiteral("0")});
-        QVERIFY2(sim.waitForStarted(TimeoutMs), qPrintable(sim.errorString()));
         QByteArray output;
-        QVERIFY2(waitForOutput(sim, output, "listening"), output.constData());
+        startListening(sim, output, link,
+                       {QStringLiteral("--replay"), QStringLiteral(TEST_LOG), QStringLiteral("--reply-delay"),
+                        QStringLiteral("0")});
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(output.contains("replaying: 4 requests, 5 answers (5 left), 6 lines skipped"), output.constData());
 
         QSerialPort port(link);
