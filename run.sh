@@ -3,6 +3,24 @@
 # starts the console against the virtual reader. Lines typed here go to the
 # virtual reader (try: tag off, fault late, show).
 set -euo pipefail
+
+# ./run.sh --replay LOG: the virtual reader answers from LOG (a TAVO-Log.txt
+# the console or tavo-cli wrote) instead of from its tag.
+replay=()
+case "${1:-}" in
+"") ;;
+--replay)
+    if [ $# -ne 2 ] || [ ! -f "$2" ]; then
+        echo "usage: ./run.sh [--replay LOG]   (LOG: a log file the console or tavo-cli wrote)" >&2
+        exit 2
+    fi
+    replay=(--replay "$(realpath "$2")") # named from where it was typed, before the cd below
+    ;;
+*)
+    echo "usage: ./run.sh [--replay LOG]" >&2
+    exit 2
+    ;;
+esac
 cd "$(dirname "$0")"
 . tools/common.sh
 
@@ -60,7 +78,7 @@ trap cleanup EXIT
 
 # The reader reads the terminal, so faults can be typed while the console runs.
 exec 3<&0
-"$BUILD/pellix-sim" --link "$LINK" <&3 &
+"$BUILD/pellix-sim" --link "$LINK" "${replay[@]}" <&3 &
 pids+=($!)
 for _ in $(seq 50); do [ -e "$LINK" ] && break; sleep 0.1; done
 [ -e "$LINK" ] || { echo "The virtual reader did not start." >&2; exit 1; }

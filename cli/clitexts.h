@@ -15,6 +15,9 @@ inline constexpr int NoTag = 4;      // the reader answered that no tag is in it
 inline constexpr int BadReply = 5;   // bad block check or bad tag CRC
 inline constexpr int PortError = 6;  // the port could not be opened
 inline constexpr int LogError = 7;   // the log file could not be opened or written
+
+// write --verify: the page read back holds other data, or could not be read back.
+inline constexpr int VerifyFailed = 8;
 } // namespace exitcode
 
 namespace outcome {
@@ -28,6 +31,11 @@ inline const QString BadTagCrc = QStringLiteral("bad-tag-crc");
 inline const QString PortError = QStringLiteral("port-error");   // the port could not be opened
 inline const QString PortClosed = QStringLiteral("port-closed"); // watch --no-reopen: the line closed
 inline const QString LogError = QStringLiteral("log-error");     // the log could not be opened or written
+
+// write --verify: read back as written; read back other data; the read-back failed.
+inline const QString Verified = QStringLiteral("verified");
+inline const QString VerifyMismatch = QStringLiteral("verify-mismatch");
+inline const QString VerifyUnread = QStringLiteral("verify-unread");
 } // namespace outcome
 
 namespace texts {
@@ -47,6 +55,11 @@ inline const QString PasswordNotHex =
 // %1 the log's path, %2 the system's reason.
 inline const QString LogNotOpened = QStringLiteral("cannot open the log %1: %2");
 inline const QString LogNotWritten = QStringLiteral("the log %1 could not be written: %2");
+// %1 the page; %2 what the read-back gave, %3 what was written.
+inline const QString Verified = QStringLiteral("verified: page %1 reads back as written");
+inline const QString VerifyMismatch = QStringLiteral("verify failed: page %1 reads back %2, not the %3 written");
+// %1 the page; %2 the read-back's response or outcome.
+inline const QString VerifyUnread = QStringLiteral("verify failed: page %1 could not be read back: %2");
 // %1 the device. (The system's own text for a line that hung up names some
 // other error, so it is not repeated.)
 inline const QString LineLost = QStringLiteral("the reader's line %1 closed (unplugged?); opening it again each cycle");

@@ -1,6 +1,7 @@
 #include "cli/clitexts.h"
 #include "cli/portlist.h"
 #include "cli/session.h"
+#include "cli/verify.h"
 #include "core/appfolders.h"
 #include "core/settings.h"
 #include "core/stopsignals.h"
@@ -73,7 +74,8 @@ const char Description[] =
     "  ports                      list the serial devices and their port numbers\n"
     "  version                    ask the reader for its version\n"
     "  read PAGE                  read a page (with --password: the SELECT read)\n"
-    "  write PAGE DATA            write a page (2 hex digits for pages 01/02, 10 for 08 to 12)\n"
+    "  write PAGE DATA            write a page (2 hex digits for pages 01/02, 10 for 08 to 12);\n"
+    "                             --verify reads it back and compares\n"
     "  lock PAGE                  lock a page for good (asks first; --yes when not on a terminal)\n"
     "  watch                      continuous read of page 3, one line per tag, until Ctrl+C,\n"
     "                             --count, or the end of whoever reads its output; a reader\n"
@@ -83,7 +85,8 @@ const char Description[] =
     "  0 success, 1 the tag refused (status not a success), 2 usage error or request\n"
     "  refused before sending, 3 no reply from the reader, 4 no tag, 5 bad reply (block\n"
     "  check or tag CRC), 6 the port could not be opened, 7 the log could not be opened\n"
-    "  or written (after the operation's own outcome).\n"
+    "  or written (after the operation's own outcome), 8 write --verify: the page read\n"
+    "  back differs from what was written, or could not be read back.\n"
     "  SIGINT, SIGTERM or SIGHUP during version, read, write or lock: the exchange under\n"
     "  way is finished and its outcome printed, then the program ends by that signal\n"
     "  (status 130, 143 or 129 in the shell). watch ends after its cycle with status 0.\n"
@@ -180,6 +183,7 @@ struct Job {
     bool reopen = true;
     bool fullWait = false;
     int intervalMs = core::timing::ContinuousReadMs;
+    bool verify = false;
 };
 
 // What happens to a run from outside it: a signal, a log that fails.
@@ -266,6 +270,14 @@ int run(Session &session, const Job &job, RunState &state)
         }
         report(r, o);
         code = r.exitCode;
+        // No new exchange once a signal asked the program to end.
+        if (job.verify && code == exitcode::Success && !state.stop) {
+            const Result check = verifyWrite(session, r, job.values);
+            for (const QString &message : check.messages)
+                showMessage(message);
+            report(check, o);
+            code = check.exitCode;
+        }
     }
     if (!state.logFailure.isEmpty())
         return fail(job.command, outcome::LogError, exitcode::LogError, state.logFailure, o);
@@ -309,6 +321,9 @@ int main(int argc, char *argv[])
     const QCommandLineOption yesOption(QStringLiteral("yes"), QStringLiteral("Lock without asking."));
     const QCommandLineOption countOption(QStringLiteral("count"), QStringLiteral("watch: stop after <n> good reads."),
                                          QStringLiteral("n"));
+    const QCommandLineOption verifyOption(
+        QStringLiteral("verify"),
+        QStringLiteral("write: read the page back and compare (exit status 8 when it differs or cannot be read)."));
     const QCommandLineOption uniqueOption(QStringLiteral("unique"), QStringLiteral("watch: show each tag once."));
     const QCommandLineOption noReopenOption(
         QStringLiteral("no-reopen"),
@@ -320,7 +335,8 @@ int main(int argc, char *argv[])
         QStringLiteral("interval"), QStringLiteral("watch: start a cycle every <ms> milliseconds (default 200)."),
         QStringLiteral("ms"));
     parser.addOptions({portOption, deviceOption, settingsOption, passwordOption, jsonOption, logOption, logFileOption,
-                       yesOption, countOption, uniqueOption, noReopenOption, fullWaitOption, intervalOption});
+                       yesOption, countOption, uniqueOption, noReopenOption, fullWaitOption, intervalOption,
+                       verifyOption});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("ports, version, read, write, lock or watch."));
     parser.addPositionalArgument(QStringLiteral("args"), QStringLiteral("PAGE, and DATA for write."),
@@ -373,6 +389,9 @@ int main(int argc, char *argv[])
     job.reopen = !parser.isSet(noReopenOption);
     job.fullWait = parser.isSet(fullWaitOption);
     job.intervalMs = interval;
+    job.verify = parser.isSet(verifyOption);
+    if (job.verify && command != command::Write)
+        return usage(QStringLiteral("--verify goes with write only"));
 
     const bool needFolders = !parser.isSet(settingsOption) || (parser.isSet(logOption) && !parser.isSet(logFileOption));
     const core::AppFolders folders =

@@ -109,6 +109,25 @@ QString applyOptions(const QCommandLineParser &parser, tavo::sim::VirtualReader 
     return {};
 }
 
+// The log to answer from; an error text when it cannot be used.
+QString applyReplay(const QCommandLineParser &parser, tavo::sim::VirtualReader &reader)
+{
+    if (!parser.isSet(QStringLiteral("replay")))
+        return {};
+    // The tag's starting state would be silently ignored: the log answers for the tag.
+    for (const char *tagOption : {"password", "page", "locked", "no-tag"}) {
+        if (parser.isSet(QLatin1String(tagOption)))
+            return QStringLiteral("--replay answers from the log: --%1 does not go with it").arg(tagOption);
+    }
+    QString error;
+    const std::optional<tavo::sim::ReplayLog> log =
+        tavo::sim::ReplayLog::load(parser.value(QStringLiteral("replay")), &error);
+    if (!log)
+        return QStringLiteral("--replay ") + error;
+    reader.setReplay(*log);
+    return {};
+}
+
 bool watchSignals()
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
@@ -159,6 +178,10 @@ int main(int argc, char *argv[])
              .arg(tavo::sim::VirtualReader::DefaultReplyDelayMs),
          QStringLiteral("MS")},
         {QStringLiteral("verbose"), QStringLiteral("Print every request (>) and reply (<) as hex.")},
+        {QStringLiteral("replay"),
+         QStringLiteral("Answer every request with the reply a log of the console or tavo-cli holds for it, "
+                        "in the log's order, instead of from the tag."),
+         QStringLiteral("LOG")},
     });
     if (!parser.parse(QCoreApplication::arguments())) {
         complain(parser.errorText());
@@ -188,6 +211,10 @@ int main(int argc, char *argv[])
         complain(error);
         return UsageError;
     }
+    if (const QString error = applyReplay(parser, reader); !error.isEmpty()) {
+        complain(error);
+        return UsageError;
+    }
     if (!watchSignals()) {
         complain(QStringLiteral("cannot watch for signals"));
         return StartError;
@@ -198,6 +225,10 @@ int main(int argc, char *argv[])
     }
     QObject::connect(&reader, &tavo::sim::VirtualReader::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+    QObject::connect(&reader, &tavo::sim::VirtualReader::requestUnanswered,
+                     [](const QByteArray &frame, const QString &why) {
+                         say(QStringLiteral("no reply (%1): > %2").arg(why, hexText(frame)));
+                     });
     if (parser.isSet(QStringLiteral("verbose"))) {
         QObject::connect(&reader, &tavo::sim::VirtualReader::requestReceived,
                          [](const QByteArray &frame) { say(QStringLiteral("> ") + hexText(frame)); });
@@ -236,6 +267,8 @@ int main(int argc, char *argv[])
         });
     }
 
+    if (reader.isReplaying())
+        say(tavo::sim::VirtualReader::replayText(*reader.replay()));
     say(QStringLiteral("pellix-sim listening: %1 -> %2").arg(reader.linkPath(), reader.slavePath()));
     const int status = app.exec();
     reader.stop();

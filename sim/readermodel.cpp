@@ -191,8 +191,12 @@ ReaderModel::Answer ReaderModel::write(const Request &request)
     // Page 3 is factory data: it refuses every write as a locked page does.
     if (page == 3 || isLocked(page))
         return {content(page), quint8(baseAddress(page) + StatusLocked)};
+    const QByteArray before = this->page(page);
     setPage(page, request.data);
-    return {content(page), quint8(baseAddress(page) + StatusProgrammed)};
+    const Answer programmed{content(page), quint8(baseAddress(page) + StatusProgrammed)};
+    if (m_ignoresWrites)
+        setPage(page, before);
+    return programmed;
 }
 
 ReaderModel::Answer ReaderModel::lock(const Request &request)

@@ -65,6 +65,11 @@ public:
     // Accepts the digits in the same order pageText gives them, either case.
     bool setPageText(int page, const QString &hex);
 
+    // A worn or counterfeit tag: it answers every write it would take as
+    // programmed, with the new contents, and keeps the old ones.
+    bool ignoresWrites() const { return m_ignoresWrites; }
+    void setIgnoresWrites(bool ignores) { m_ignoresWrites = ignores; }
+
     bool isLocked(int page) const { return m_locked.contains(page); }
     void setLocked(int page, bool locked);
 
@@ -89,6 +94,7 @@ private:
 
     quint8 m_version = 0x14;
     bool m_tagPresent = true;
+    bool m_ignoresWrites = false;
     quint8 m_password = 0xFF;
     quint8 m_page02 = 0;
     quint8 m_manufacturer = 0;

@@ -12,7 +12,7 @@ constexpr qsizetype TagReplySize = 14;
 constexpr qsizetype CrcLowIndex = 11; // reply byte 12
 constexpr qsizetype ShortReplySize = 2;
 
-const std::array<std::pair<Fault, const char *>, 7> FaultNames = {{
+const std::array<std::pair<Fault, const char *>, 8> FaultNames = {{
     {Fault::None, "none"},
     {Fault::Silent, "silent"},
     {Fault::Bcc, "bcc"},
@@ -20,6 +20,7 @@ const std::array<std::pair<Fault, const char *>, 7> FaultNames = {{
     {Fault::Late, "late"},
     {Fault::Short, "short"},
     {Fault::Noise, "noise"},
+    {Fault::NoWrite, "nowrite"},
 }};
 } // namespace
 
@@ -50,7 +51,8 @@ QByteArray faultedReply(const QByteArray &reply, Fault fault)
     QByteArray out = reply;
     switch (fault) {
     case Fault::None:
-    case Fault::Late: break;
+    case Fault::Late:
+    case Fault::NoWrite: break;
     case Fault::Silent: out.clear(); break;
     case Fault::Bcc: out.back() = char(~quint8(out.back())); break;
     case Fault::Crc:

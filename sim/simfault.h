@@ -10,13 +10,14 @@ namespace tavo::sim {
 // The ways the virtual reader can misbehave, to exercise the console's
 // handling of a bad line.
 enum class Fault {
-    None,   // replies as the model says
-    Silent, // no reply at all
-    Bcc,    // the last byte (block check) inverted
-    Crc,    // a tag reply's CRC low byte (byte 12) inverted; block check made right again
-    Late,   // the right reply, but after the late delay instead of the reply delay
-    Short,  // only the first two bytes of the reply
-    Noise,  // stray bytes FF 55 AA in front of the reply
+    None,    // replies as the model says
+    Silent,  // no reply at all
+    Bcc,     // the last byte (block check) inverted
+    Crc,     // a tag reply's CRC low byte (byte 12) inverted; block check made right again
+    Late,    // the right reply, but after the late delay instead of the reply delay
+    Short,   // only the first two bytes of the reply
+    Noise,   // stray bytes FF 55 AA in front of the reply
+    NoWrite, // the tag answers a write as programmed and keeps its old contents
 };
 
 QString faultName(Fault fault);

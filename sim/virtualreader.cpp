@@ -187,7 +187,7 @@ void VirtualReader::handleFrame(const QByteArray &frame)
     m_requests.append(frame);
     m_requestTimes.append(m_clock.elapsed());
     emit requestReceived(frame);
-    const QByteArray reply = faultedReply(m_model.respond(frame), m_fault);
+    const QByteArray reply = faultedReply(answer(frame), m_fault);
     if (reply.isEmpty())
         return;
     const int delay = m_fault == Fault::Late ? m_lateDelayMs : m_replyDelayMs;
@@ -196,6 +196,29 @@ void VirtualReader::handleFrame(const QByteArray &frame)
                                      [](qint64 due, const PendingReply &p) { return due < p.due; });
     m_pending.insert(at, pending);
     scheduleReplies();
+}
+
+QByteArray VirtualReader::answer(const QByteArray &frame)
+{
+    if (!m_replay) {
+        m_model.setIgnoresWrites(m_fault == Fault::NoWrite);
+        return m_model.respond(frame);
+    }
+    const ReplayLog::Answer held = m_replay->take(frame);
+    switch (held.kind) {
+    case ReplayLog::Kind::Reply: return held.bytes;
+    case ReplayLog::Kind::Silent: return {};
+    case ReplayLog::Kind::NotHeld:
+    case ReplayLog::Kind::UsedUp: break;
+    }
+    // The reader's own answer, not the tag's: a console searching for its
+    // reader before its log was on must still find it.
+    if (frame == ReaderModel::versionRequest())
+        return m_replay->versionReply().value_or(m_model.respond(frame));
+    emit requestUnanswered(frame, held.kind == ReplayLog::Kind::NotHeld
+                                      ? QStringLiteral("not in the log")
+                                      : QStringLiteral("every reply the log holds for it given"));
+    return {};
 }
 
 void VirtualReader::sendDueReplies()
@@ -244,6 +267,15 @@ void VirtualReader::writeToLine(const QByteArray &bytes)
     }
 }
 
+QString VirtualReader::replayText(const ReplayLog &log)
+{
+    return QStringLiteral("replaying: %1 requests, %2 answers (%3 left), %4 lines skipped")
+        .arg(log.requestCount())
+        .arg(log.answerCount())
+        .arg(log.answersLeft())
+        .arg(log.skippedLines());
+}
+
 void VirtualReader::clearRequests()
 {
     m_requests.clear();
@@ -253,7 +285,7 @@ void VirtualReader::clearRequests()
 QString VirtualReader::usageText()
 {
     return QStringLiteral(
-        "commands: tag on | tag off | fault none|silent|bcc|crc|late|short|noise | show | help | quit");
+        "commands: tag on | tag off | fault none|silent|bcc|crc|late|short|noise|nowrite | show | help | quit");
 }
 
 QString VirtualReader::helpText()
@@ -267,6 +299,7 @@ QString VirtualReader::helpText()
                           "fault late      reply after the late delay\n"
                           "fault short     only the first two bytes of the reply\n"
                           "fault noise     FF 55 AA in front of the reply\n"
+                          "fault nowrite   a write answered as programmed, the page left as it was\n"
                           "show            the reader and the tag's pages\n"
                           "help            this text\n"
                           "quit            end the virtual reader");
@@ -277,6 +310,8 @@ QString VirtualReader::command(const QString &line)
     const QString text = line.simplified().toLower();
     if (text.isEmpty())
         return {};
+    if (m_replay && (text == QLatin1String("tag on") || text == QLatin1String("tag off")))
+        return QStringLiteral("replaying a log: the log answers, there is no tag to move");
     if (text == QLatin1String("tag on")) {
         m_model.setTagPresent(true);
         return QStringLiteral("tag on");
@@ -291,6 +326,8 @@ QString VirtualReader::command(const QString &line)
             return QStringLiteral("fault ") + faultName(*fault);
         }
     }
+    if (text == QLatin1String("show") && m_replay)
+        return replayText(*m_replay) + QStringLiteral("\nfault ") + faultName(m_fault);
     if (text == QLatin1String("show"))
         return m_model.describe() + QStringLiteral("\nfault ") + faultName(m_fault);
     if (text == QLatin1String("help"))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/readermodel.h"
+#include "sim/replaylog.h"
 #include "sim/simcodec.h"
 #include "sim/simfault.h"
 
@@ -9,6 +10,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <optional>
 
 class QSocketNotifier;
 
@@ -42,6 +45,12 @@ public:
     // Why the last start failed.
     QString errorString() const { return m_error; }
 
+    // From now on requests are answered from the log, not by the model; the
+    // model still answers a version query the log does not hold.
+    void setReplay(const ReplayLog &log) { m_replay = log; }
+    bool isReplaying() const { return m_replay.has_value(); }
+    const std::optional<ReplayLog> &replay() const { return m_replay; }
+
     ReaderModel &model() { return m_model; }
     const ReaderModel &model() const { return m_model; }
 
@@ -73,10 +82,14 @@ public:
     QString command(const QString &line);
     static QString helpText();
     static QString usageText();
+    // What a replayed log holds and how much of it is left, in one line.
+    static QString replayText(const ReplayLog &log);
 
 signals:
     void requestReceived(const QByteArray &frame);
     void replySent(const QByteArray &bytes);
+    // A replayed log has no answer to the request: why, in words.
+    void requestUnanswered(const QByteArray &frame, const QString &why);
     void quitRequested();
 
 private:
@@ -90,11 +103,13 @@ private:
     void onReadable();
     void onPartialTimeout();
     void handleFrame(const QByteArray &frame);
+    QByteArray answer(const QByteArray &frame);
     void sendDueReplies();
     void scheduleReplies();
     void writeToLine(const QByteArray &bytes);
 
     ReaderModel m_model;
+    std::optional<ReplayLog> m_replay;
     Fault m_fault = Fault::None;
     int m_replyDelayMs = DefaultReplyDelayMs;
     int m_lateDelayMs = DefaultLateDelayMs;

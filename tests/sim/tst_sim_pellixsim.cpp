@@ -43,6 +43,15 @@ bool waitForOutput(QProcess &process, QByteArray &output, const QByteArray &text
     }
     return output.contains(text);
 }
+// Starts the program with its link and the options, and waits for its
+// listening line.
+void startListening(QProcess &sim, QByteArray &output, const QString &link, const QStringList &options)
+{
+    QVERIFY(!link.isEmpty());
+    sim.start(QStringLiteral(PELLIX_SIM_PATH), QStringList{QStringLiteral("--link"), link} + options);
+    QVERIFY2(sim.waitForStarted(TimeoutMs), qPrintable(sim.errorString()));
+    QVERIFY2(waitForOutput(sim, output, "listening"), output.constData());
+}
 } // namespace
 
 // The pellix-sim program as the run script starts it: in the background,
@@ -54,15 +63,14 @@ private slots:
     void shouldServeTheLinkUntilTerminated()
     {
         QTemporaryDir dir;
-        QVERIFY(dir.isValid());
         const QString link = dir.filePath(QStringLiteral("ttyPellix"));
         QProcess sim;
-        sim.start(QStringLiteral(PELLIX_SIM_PATH),
-                  {QStringLiteral("--link"), link, QStringLiteral("--reader-version"), QStringLiteral("15"),
-                   QStringLiteral("--page"), QStringLiteral("08=0123456789")});
-        QVERIFY2(sim.waitForStarted(TimeoutMs), qPrintable(sim.errorString()));
         QByteArray output;
-        QVERIFY2(waitForOutput(sim, output, "listening"), output.constData());
+        startListening(sim, output, link,
+                       {QStringLiteral("--reader-version"), QStringLiteral("15"), QStringLiteral("--page"),
+                        QStringLiteral("08=0123456789")});
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(output.contains(link.toLocal8Bit()), output.constData());
         QVERIFY(QFileInfo(link).isSymLink());
 
@@ -87,6 +95,47 @@ private slots:
         QVERIFY(!QFileInfo(link).isSymLink());
     }
 
+    // A log's replies in its order; the version query answered even when the
+    // log's run out; every other request the log cannot answer said on the
+    // terminal with its frame.
+    void shouldReplayALog()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("ttyPellix"));
+        QProcess sim;
+        QByteArray output;
+        startListening(sim, output, link,
+                       {QStringLiteral("--replay"), QStringLiteral(TEST_LOG), QStringLiteral("--reply-delay"),
+                        QStringLiteral("0")});
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(output.contains("replaying: 4 requests, 5 answers (5 left), 6 lines skipped"), output.constData());
+
+        QSerialPort port(link);
+        QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+        const QByteArray version = hex("01010302");
+        QCOMPARE(exchange(port, version, 4).toHex(), QByteArray("01012b2a"));
+        QCOMPARE(exchange(port, version, 4).toHex(), QByteArray("01012b2a"));
+        QCOMPARE(exchange(port, plainRead(8), 14).toHex(), QByteArray("010bc82000443322110820ce2a6b"));
+        QCOMPARE(exchange(port, plainRead(3), 14).toHex(), QByteArray("010bc80cff5a15c3b2a10e697cb4"));
+        QCOMPARE(exchange(port, plainRead(3), 14).toHex(), QByteArray("010bc80cff5a15c3b2a10e697cb5"));
+
+        for (const QByteArray &request : {plainRead(8), plainRead(9)}) {
+            QVERIFY(exchange(port, request, 1).isEmpty());
+            QVERIFY2(waitForOutput(sim, output, "> " + request.toHex().toUpper()), output.constData());
+        }
+        QVERIFY2(output.contains("not in the log"), output.constData());
+        QVERIFY2(output.contains("every reply the log holds for it given"), output.constData());
+
+        sim.write("tag off\nshow\n");
+        QVERIFY2(waitForOutput(sim, output, "fault none"), output.constData());
+        QVERIFY2(output.contains("there is no tag to move"), output.constData());
+        QVERIFY2(output.contains("(1 left)"), output.constData());
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(TimeoutMs));
+        QCOMPARE(sim.exitCode(), 0);
+    }
+
     void shouldRefuseBadOptionsWithoutMakingTheLink_data()
     {
         QTest::addColumn<bool>("withLink");
@@ -101,6 +150,14 @@ private slots:
         QTest::newRow("password of one digit")
             << true << QStringList{QStringLiteral("--password"), QStringLiteral("7")};
         QTest::newRow("unknown option") << true << QStringList{QStringLiteral("--colour")};
+        QTest::newRow("replay of a file that is no log")
+            << true << QStringList{QStringLiteral("--replay"), QStringLiteral(PELLIX_SIM_PATH)};
+        QTest::newRow("replay of a missing file")
+            << true << QStringList{QStringLiteral("--replay"), QStringLiteral("/nonexistent/TAVO-Log.txt")};
+        QTest::newRow("replay with a tag's starting state")
+            << true
+            << QStringList{QStringLiteral("--replay"), QStringLiteral(TEST_LOG), QStringLiteral("--page"),
+                           QStringLiteral("08=0123456789")};
     }
     void shouldRefuseBadOptionsWithoutMakingTheLink()
     {

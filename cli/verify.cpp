@@ -1,0 +1,65 @@
+#include "cli/verify.h"
+
+#include "cli/clitexts.h"
+
+namespace tavo::cli {
+
+namespace {
+// The value a read gives for the page, as a write takes it: the password
+// (page 01), the byte (page 02), the five bytes (pages 08 to 12).
+QString pageValue(const Result &read)
+{
+    for (const auto &[name, value] : read.fields) {
+        if (name == QLatin1String("password") || name == QLatin1String("data"))
+            return value;
+    }
+    return {};
+}
+} // namespace
+
+PanelValues readBackValues(const QString &page, const PanelValues &written)
+{
+    PanelValues values = written;
+    values.page = page;
+    values.data.clear();
+    // A password written to page 01 is the one the tag asks for from now on.
+    if (page == QLatin1String("01") && !written.password.isEmpty())
+        values.password = written.data;
+    return values;
+}
+
+Result verified(const QString &page, const QString &written, const Result &readBack)
+{
+    Result r;
+    r.command = command::Write;
+    r.page = page;
+    r.reply = readBack.reply;
+    r.status = readBack.status;
+    r.elapsedMs = readBack.elapsedMs;
+    const QString read = readBack.exitCode == exitcode::Success ? pageValue(readBack) : QString();
+    r.fields = {{QStringLiteral("written"), written}, {QStringLiteral("read"), read}};
+    if (readBack.exitCode != exitcode::Success || read.isEmpty()) {
+        const QString why = readBack.response.trimmed().isEmpty() ? readBack.outcome : readBack.response.trimmed();
+        r.response = texts::VerifyUnread.arg(page, why);
+        r.messages = readBack.messages;
+        r.outcome = outcome::VerifyUnread;
+        r.exitCode = exitcode::VerifyFailed;
+    } else if (read.compare(written, Qt::CaseInsensitive) != 0) {
+        r.response = texts::VerifyMismatch.arg(page, read, written);
+        r.outcome = outcome::VerifyMismatch;
+        r.exitCode = exitcode::VerifyFailed;
+    } else {
+        r.response = texts::Verified.arg(page);
+        r.outcome = outcome::Verified;
+        r.exitCode = exitcode::Success;
+    }
+    return r;
+}
+
+Result verifyWrite(Session &session, const Result &write, const PanelValues &written)
+{
+    const Result readBack = session.operation(command::Read, readBackValues(write.page, written));
+    return verified(write.page, written.data, readBack);
+}
+
+} // namespace tavo::cli
