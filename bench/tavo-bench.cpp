@@ -207,10 +207,10 @@ void benchContinuousRead(int seconds)
     QList<double> gaps;
     for (qsizetype i = 1; i < times.size(); ++i)
         gaps << double(times[i] - times[i - 1]);
-    const double designPerSecond = 1000.0 / timing::ContinuousReadMs;
+    const double timerPerSecond = 1000.0 / timing::ContinuousReadMs;
     const double perSecond = times.size() > 1 ? 1000.0 * double(gaps.size()) / double(times.last() - times.first()) : 0;
     std::printf("continuous read, %d s, %zd cycles:\n", seconds, size_t(times.size()));
-    print("  cycles a second", perSecond, "/s", designPerSecond, "the timer's 5 a second");
+    print("  cycles a second", perSecond, "/s", timerPerSecond, "the timer's 5 a second");
     print("  median gap between requests", median(gaps), "ms", timing::ContinuousReadMs, "the 200 ms tick");
     print("  longest gap between requests", gaps.isEmpty() ? 0 : *std::max_element(gaps.cbegin(), gaps.cend()), "ms",
           timing::ContinuousReadMs, "the 200 ms tick");
@@ -239,7 +239,7 @@ int main(int argc, char *argv[])
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 9;
     const double searchWaits = timing::SearchStartDelayMs + 50.0 * timing::SearchStepDelayMs;
 
-    std::printf("TAVO benchmark: medians of %d runs; ratios against the waits the design sets\n\n", runs);
+    std::printf("TAVO benchmark: medians of %d runs; ratios against the waits the program keeps\n\n", runs);
 
     QList<double> toBox;
     QList<double> afterBox;

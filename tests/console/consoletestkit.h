@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared by the console's tests: the window's controls as a comparable
-// state, expectations written in the words of the design's tables, and the
+// state, expectations written in the words of the window's state tables, and the
 // operator's gestures (choosing a command, picking from a list).
 
 #include "console/controls.h"
@@ -27,7 +27,7 @@ namespace kit {
 using tavo::console::Rgb;
 namespace ctl = tavo::console::ctl;
 
-// Every widget of the window that the design names.
+// Every widget of the window that has a name of its own.
 inline const QStringList &widgetNames()
 {
     static const QStringList names{
@@ -45,7 +45,7 @@ inline const QStringList &widgetNames()
     return names;
 }
 
-// What the design's tables speak of for one control.
+// What the state tables speak of for one control.
 struct ControlState {
     bool visible = false;
     bool enabled = false;
@@ -57,7 +57,7 @@ struct ControlState {
 
 using WindowState = QMap<QString, ControlState>;
 
-// The control's own Visible and Enabled, as the design means them: a control
+// The control's own Visible and Enabled, as the tables mean them: a control
 // inside a hidden frame is still "shown".
 inline ControlState stateOf(tavo::console::MainWindow &w, const QString &name)
 {

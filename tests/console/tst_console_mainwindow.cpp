@@ -33,7 +33,7 @@ namespace ctl = tavo::console::ctl;
 namespace step = tavo::console::step;
 
 namespace {
-// The design's table of controls at start. State words as in the kit; colour
+// The table of controls at start. State words as in the kit; colour
 // is the background ("face" is the palette's button face), ink the colour of
 // the text or caption; no font means the window's, Arial 8.4.
 struct Initial {
@@ -128,13 +128,13 @@ private slots:
         m_window.reset();
     }
 
-    void shouldStartWithEveryControlAsDesigned_data()
+    void shouldStartEveryControlInItsStartState_data()
     {
         QTest::addColumn<int>("row");
         for (int i = 0; i < int(std::size(initialTable)); ++i)
             QTest::newRow(initialTable[i].name) << i;
     }
-    void shouldStartWithEveryControlAsDesigned()
+    void shouldStartEveryControlInItsStartState()
     {
         QFETCH(int, row);
         const Initial &want = initialTable[row];
@@ -180,16 +180,16 @@ private slots:
 
     void shouldCoverEveryNamedControlInTheStartTable()
     {
-        // Every control the window really has under a name of the design's
+        // Every control the window really has under a name of the window's
         // kinds (a kind prefix, or a form-designer default name) has a start row.
         QStringList inTable;
         for (const Initial &i : initialTable)
             inTable << QString::fromLatin1(i.name);
-        static const QRegularExpression designName(
+        static const QRegularExpression controlName(
             QStringLiteral("^((fra|lbl|img|opt|cmd|txt|chk|cmb)[A-Z0-9]|(Label|Frame)[0-9]+$)"));
         QStringList inWindow{m_window->objectName()};
         for (const QWidget *widget : m_window->findChildren<QWidget *>()) {
-            if (designName.match(widget->objectName()).hasMatch())
+            if (controlName.match(widget->objectName()).hasMatch())
                 inWindow << widget->objectName();
         }
         inTable.sort();
@@ -214,7 +214,7 @@ private slots:
         QCOMPARE(w.control(ctl::cmdRead)->style()->name(), QStringLiteral("fusion"));
     }
 
-    void shouldHaveTheMenusOfTheDesign()
+    void shouldHaveTheConsoleMenus()
     {
         MainWindow &w = *m_window;
         auto *file = w.findChild<QMenu *>(ctl::mnuFile);
@@ -248,7 +248,7 @@ private slots:
         QVERIFY(!w.timer2()->isSingleShot());
     }
 
-    void shouldOfferTheListsOfTheDesign()
+    void shouldOfferThePageAndPortLists()
     {
         MainWindow &w = *m_window;
         auto entries = [&](const QString &name) {

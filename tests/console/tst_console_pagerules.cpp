@@ -31,7 +31,7 @@ const kit::Expectations hiddenData =
     hiddenSerialAndCode;
 const QString selectIfKnown = QStringLiteral("shown unticked enabled@pwd disabled@ff|blank");
 
-// The design's tables, column by column.
+// The page rules' tables, column by column.
 const QList<PageRule> &pageRules()
 {
     static const QList<PageRule> rules{
