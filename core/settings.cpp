@@ -265,6 +265,23 @@ QString keepOwner(QSaveFile &f, const Loaded &in)
     return {};
 }
 
+// A write only hands the bytes to a buffer: a full disk or a file-size
+// limit shows when the buffer goes to the file, and a copy that did not get
+// every byte must never take the old file's place.
+QString writtenWhole(QSaveFile &f, const QByteArray &bytes)
+{
+    // A copy cut short (the limit reached part of the way) fails without the
+    // system's reason; the rest, tried once more, fails with it.
+    if (f.write(bytes) != bytes.size() || (!f.flush() && !f.flush()))
+        return QStringLiteral("cannot be written: ") + f.errorString();
+#ifdef Q_OS_UNIX
+    // On disk before the rename, so a power cut leaves the old file or the new, never an empty one.
+    if (::fsync(f.handle()) != 0)
+        return QStringLiteral("cannot be written: ") + QString::fromLocal8Bit(std::strerror(errno));
+#endif
+    return {};
+}
+
 QString indexKey(const QString &section, const QString &key)
 {
     return section.trimmed().toCaseFolded() + QLatin1Char('\n') + key.trimmed().toCaseFolded();
@@ -381,12 +398,14 @@ void WriteIniValue(const QString &path, const QString &section, const QString &k
 
     // Written whole and then renamed, so a crash never leaves half a file.
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+    if (!f.open(QIODevice::WriteOnly))
         return warnNotSaved(path, QStringLiteral("cannot be written: ") + f.errorString());
-    const QString owner = keepOwner(f, in);
-    if (!owner.isEmpty()) {
+    QString why = writtenWhole(f, bytes);
+    if (why.isEmpty())
+        why = keepOwner(f, in);
+    if (!why.isEmpty()) {
         f.cancelWriting();
-        return warnNotSaved(path, owner);
+        return warnNotSaved(path, why);
     }
     if (!f.commit())
         warnNotSaved(path, QStringLiteral("cannot be written: ") + f.errorString());

@@ -8,11 +8,12 @@
 // case; the first of repeated keys counts; values come back trimmed and cut
 // to 254 bytes. A write changes the bytes of that one value, or adds one key
 // line (or a section and key) with the file's own line end, keeps every
-// other byte, and keeps the file's owner and group. A file that is no
-// regular file (a FIFO, a device), is larger than MaxFileBytes, cannot be
-// read whole as 8-bit text, or where the key's place is unclear, reads as
-// missing and is never written over: the write prints one warning line
-// instead.
+// other byte, and keeps the file's owner and group; a new copy that cannot
+// be written whole (a full disk, a file-size limit) leaves the file as it
+// was, and one warning line says why. A file that is no regular file (a
+// FIFO, a device), is larger than MaxFileBytes, cannot be read whole as 8-bit
+// text, or where the key's place is unclear, reads as missing and is never
+// written over: the write prints one warning line instead.
 namespace tavo::core {
 
 namespace ini {

@@ -2,6 +2,7 @@
 #include "core/settings.h"
 #include "tests/cli/clirun.h"
 #include "tests/core/childlimits.h"
+#include "tests/core/filefaults.h"
 #include "tests/core/fileopens.h"
 
 #include <QFileInfo>
@@ -91,6 +92,47 @@ private slots:
         QCOMPARE(st.st_uid, user);
         QCOMPARE(st.st_gid, group);
         QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    }
+
+    // The port the reader answered on cannot be saved whole: the settings
+    // stay as they were, byte for byte, and one line says why.
+    void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a full file system") << "full" << QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QTest::newRow("a file-size limit") << "limit" << QString::fromLocal8Bit(std::strerror(EFBIG));
+    }
+    void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        const bool full = fault == QLatin1String("full");
+        coretest::SmallFileSystem disk(64 * 1024);
+        if (full && !disk.isMounted())
+            QSKIP("only root can mount a small file system");
+        Rig rig;
+        rig.addReader(7);
+        rig.writeIni("Port=3\r\n");
+        const QString settings = full ? disk.filePath(QStringLiteral("Settings.INI")) : rig.iniPath();
+        const QByteArray before = rig.ini().toUtf8() + "; " + QByteArray(8000, 'c') + "\r\n[Sound]\r\nSound1=a.wav\r\n";
+        {
+            QFile f(settings);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(before) == before.size());
+        }
+        if (full)
+            QVERIFY(disk.fill());
+        QProcess p;
+        if (!full) // room for the port's lock file, not for the settings
+            coretest::limitChild(p, {.fileBytes = 4096});
+        rig.start(p, {"version", "--port", "7", "--settings", settings});
+        const Run run = Rig::finish(p);
+        QCOMPARE(run.exitCode, exitcode::Success); // the reader answered
+        QFile f(settings);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QCOMPARE(run.err, QStringLiteral("%1: %2: %3: cannot be written: %4\n")
+                              .arg(tavo::cli::texts::Program, ini::NotSavedWarning, settings, reason));
     }
 
     // Someone saving a file they may write but do not own (a shared folder,

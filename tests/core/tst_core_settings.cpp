@@ -1,4 +1,5 @@
 #include "core/settings.h"
+#include "tests/core/filefaults.h"
 
 #include <QDir>
 #include <QFile>
@@ -313,6 +314,52 @@ private slots:
         WriteIniValue(under, ini::General, ini::Port, QStringLiteral("12"));
         QVERIFY(QFileInfo(plain).isFile());
         QCOMPARE(QFileInfo(plain).size(), 4);
+    }
+
+    // The disk refuses the new copy part of the way through: the old file
+    // stays byte for byte, nothing is left beside it, and one line says why.
+    void shouldLeaveTheFileAsItWasWhenTheNewCopyCannotBeWrittenWhole_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a full file system") << "full" << QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QTest::newRow("a file-size limit") << "limit" << QString::fromLocal8Bit(std::strerror(EFBIG));
+    }
+    void shouldLeaveTheFileAsItWasWhenTheNewCopyCannotBeWrittenWhole()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        // Larger than a block, so that a cut copy would show as one.
+        const QByteArray before = fixture("settings-before.ini") + "; " + QByteArray(6000, 'c') + "\n";
+        coretest::SmallFileSystem disk(64 * 1024);
+        const bool full = fault == QLatin1String("full");
+        if (full && !disk.isMounted())
+            QSKIP("only root can mount a small file system");
+        const QString file = full ? disk.filePath(QStringLiteral("Settings.INI")) : path();
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(before) == before.size());
+        }
+        const QStringList around = QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden);
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QLatin1Char('^') +
+                                                QRegularExpression::escape(ini::NotSavedWarning + QStringLiteral(": ") +
+                                                                           file + QStringLiteral(": ")) +
+                                                QStringLiteral(".*") + QRegularExpression::escape(reason) + '$'));
+        if (full) {
+            QVERIFY(disk.fill());
+            WriteIniValue(file, ini::General, ini::Port, QStringLiteral("12"));
+        } else {
+            const coretest::FileSizeLimit limit(4096);
+            QVERIFY(limit.isSet());
+            WriteIniValue(file, ini::General, ini::Port, QStringLiteral("12"));
+        }
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QStringList after = QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden);
+        after.removeOne(QStringLiteral(".filler"));
+        QCOMPARE(after, around);
     }
 
     void shouldWriteAValueWithoutTheBlanksAroundIt()

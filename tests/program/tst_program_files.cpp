@@ -1,4 +1,5 @@
 #include "tests/console/textfit.h"
+#include "tests/core/filefaults.h"
 #include "tests/program/programfixture.h"
 
 #include "console/widgetcolours.h"
@@ -90,6 +91,50 @@ private slots:
         QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("7"));
         QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
         QVERIFY(f.messages.isEmpty()); // the window's own reactions are as they were
+    }
+
+    // The port the reader answered on cannot be saved whole: Settings.INI
+    // stays as it was, byte for byte, and one line on standard error says why.
+    void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a full file system") << "full" << QString::fromLocal8Bit(std::strerror(ENOSPC));
+        QTest::newRow("a file-size limit") << "limit" << QString::fromLocal8Bit(std::strerror(EFBIG));
+    }
+    void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        const bool full = fault == QLatin1String("full");
+        coretest::SmallFileSystem disk(64 * 1024);
+        if (full && !disk.isMounted())
+            QSKIP("only root can mount a small file system");
+        Fixture f;
+        f.addReader(7);
+        f.writeIni("; the operator's notes: " + QByteArray(8000, 'n') + "\n[General]\nPort=3\n[Sound]\nSound1=?\n");
+        const QString settings = full ? disk.filePath(QStringLiteral("Settings.INI")) : f.iniPath();
+        const QByteArray before = f.ini().toUtf8();
+        if (full) {
+            QVERIFY(QFile::copy(f.iniPath(), settings));
+            QVERIFY(disk.fill());
+        }
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QStringLiteral("settings not saved: %1: cannot be written: %2").arg(settings, reason).toUtf8());
+        f.create({settings, f.logPath()});
+        // A limit low enough for the settings, high enough for the port's lock file.
+        std::optional<coretest::FileSizeLimit> limit;
+        if (!full)
+            limit.emplace(4096);
+        f.program->StartUp();
+        // The search found the reader on port 7 and tried to remember it.
+        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("7"));
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
+        limit.reset();
+        QFile saved(settings);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), before);
     }
 
     void shouldShowVersionAndFilesInTheAboutBox_data() { kit::addFontRows(); }
