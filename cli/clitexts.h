@@ -18,6 +18,9 @@ inline constexpr int LogError = 7;   // the log file could not be opened or writ
 
 // write --verify: the page read back holds other data, or could not be read back.
 inline constexpr int VerifyFailed = 8;
+// Standard output could not be written (a full disk, /dev/full); a reader of
+// it that went away is no failure.
+inline constexpr int OutputError = 10;
 } // namespace exitcode
 
 namespace outcome {
@@ -55,6 +58,8 @@ inline const QString PasswordNotHex =
 // %1 the log's path, %2 the system's reason.
 inline const QString LogNotOpened = QStringLiteral("cannot open the log %1: %2");
 inline const QString LogNotWritten = QStringLiteral("the log %1 could not be written: %2");
+// %1 the system's reason.
+inline const QString OutputNotWritten = QStringLiteral("standard output could not be written: %1");
 // %1 the page; %2 what the read-back gave, %3 what was written.
 inline const QString Verified = QStringLiteral("verified: page %1 reads back as written");
 inline const QString VerifyMismatch = QStringLiteral("verify failed: page %1 reads back %2, not the %3 written");

@@ -1,4 +1,5 @@
 #include "cli/clitexts.h"
+#include "cli/output.h"
 #include "cli/portlist.h"
 #include "cli/session.h"
 #include "cli/verify.h"
@@ -23,42 +24,14 @@
 #include <QTextStream>
 
 #include <csignal>
-#include <cstdio>
+#include <cstring>
 
-#include <poll.h>
 #include <unistd.h>
 
 using namespace tavo;
 using namespace tavo::cli;
 
 namespace {
-
-// Set once a write to standard output has failed: no one reads it any more.
-bool g_outputFailed = false;
-
-void out(const QString &text)
-{
-    const QByteArray line = (text + QLatin1Char('\n')).toLocal8Bit();
-    if (std::fputs(line.constData(), stdout) == EOF || std::fflush(stdout) == EOF)
-        g_outputFailed = true;
-}
-
-// Standard output has no one left to read it: a pipe whose reader ended
-// (`| head -1` has its line), a terminal that hung up, or none at all. Asked
-// without writing, so that a watch with nothing new to print learns it too.
-bool outputClosed()
-{
-    pollfd fd{STDOUT_FILENO, 0, 0};
-    return g_outputFailed || (::poll(&fd, 1, 0) == 1 && (fd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0);
-}
-
-void err(const QString &text)
-{
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    std::fputs(qPrintable(texts::Program + QStringLiteral(": ") + line + QLatin1Char('\n')), stderr);
-    std::fflush(stderr);
-}
 
 int usage(const QString &text)
 {
@@ -86,7 +59,9 @@ const char Description[] =
     "  refused before sending, 3 no reply from the reader, 4 no tag, 5 bad reply (block\n"
     "  check or tag CRC), 6 the port could not be opened, 7 the log could not be opened\n"
     "  or written (after the operation's own outcome), 8 write --verify: the page read\n"
-    "  back differs from what was written, or could not be read back.\n"
+    "  back differs from what was written, or could not be read back, 10 standard output\n"
+    "  could not be written (a full disk, /dev/full; one line on standard error says why;\n"
+    "  a reader of it that went away is no failure).\n"
     "  SIGINT, SIGTERM or SIGHUP during version, read, write or lock: the exchange under\n"
     "  way is finished and its outcome printed, then the program ends by that signal\n"
     "  (status 130, 143 or 129 in the shell). watch ends after its cycle with status 0.\n"
@@ -135,7 +110,7 @@ int listPortsCommand(const core::SettingsFile &settings, const Options &o)
 {
     const QList<PortEntry> ports = listPorts(settings);
     if (!o.json) {
-        std::fputs(qPrintable(formatPorts(ports)), stdout);
+        outText(formatPorts(ports).toLocal8Bit());
         return exitcode::Success;
     }
     for (const PortEntry &e : ports) {
@@ -284,19 +259,10 @@ int run(Session &session, const Job &job, RunState &state)
     return code;
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The command line run to its end. A signal that asked the program to end
+// is left in endingSignal, for the end to be by that signal.
+int runCommandLine(int &endingSignal)
 {
-    QCoreApplication app(argc, argv);
-    // The same name as the console's: the same settings folder (~/.config/tavo).
-    QCoreApplication::setApplicationName(QStringLiteral("tavo"));
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(build::Version));
-    qSetMessagePattern(texts::Program + QStringLiteral(": %{message}"));
-    // A reader of the output that goes away is noticed where a write fails
-    // (or by watch, before it writes), so the program ends in order.
-    std::signal(SIGPIPE, SIG_IGN);
-
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(Description));
     const QCommandLineOption helpOption = parser.addHelpOption();
@@ -440,7 +406,6 @@ int main(int argc, char *argv[])
 
     RunState state;
     int code = exitcode::Success;
-    int endingSignal = 0;
     {
         Session session(settings);
         session.setFullWait(job.fullWait);
@@ -449,9 +414,33 @@ int main(int argc, char *argv[])
             session.cancel();
         });
         code = run(session, job, state);
-        endingSignal = stopSignals.lastSignal();
+        if (command != command::Watch)
+            endingSignal = stopSignals.lastSignal();
     } // the log closed and the port released
-    if (endingSignal != 0 && command != command::Watch) {
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    // The same name as the console's: the same settings folder (~/.config/tavo).
+    QCoreApplication::setApplicationName(QStringLiteral("tavo"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(build::Version));
+    qSetMessagePattern(texts::Program + QStringLiteral(": %{message}"));
+    // A reader of the output that goes away is noticed where a write fails
+    // (or by watch, before it writes), so the program ends in order.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    int endingSignal = 0;
+    int code = runCommandLine(endingSignal);
+    // Whatever the command's outcome, it did not reach whoever asked for it.
+    if (const int error = outputError()) {
+        err(texts::OutputNotWritten.arg(QString::fromLocal8Bit(std::strerror(error))));
+        code = exitcode::OutputError;
+    }
+    if (endingSignal != 0) {
         // Ended as the signal would have ended it, now that the exchange is
         // finished and told: a script's loop stops as on any Ctrl+C.
         std::signal(endingSignal, SIG_DFL);
