@@ -58,6 +58,9 @@ inline const QString PasswordNotHex =
 // %1 the log's path, %2 the system's reason.
 inline const QString LogNotOpened = QStringLiteral("cannot open the log %1: %2");
 inline const QString LogNotWritten = QStringLiteral("the log %1 could not be written: %2");
+// %1 the log's path.
+inline const QString LogReopened =
+    QStringLiteral("the log %1 was removed or renamed while it was written; logging goes on in a new file there");
 // %1 the system's reason.
 inline const QString OutputNotWritten = QStringLiteral("standard output could not be written: %1");
 // %1 the page; %2 what the read-back gave, %3 what was written.

@@ -198,6 +198,7 @@ int run(Session &session, const Job &job, RunState &state)
             if (state.logFailure.isEmpty())
                 state.logFailure = texts::LogNotWritten.arg(path, reason);
         });
+        session.log().setReopened([](const QString &path) { err(texts::LogReopened.arg(path)); });
         if (job.makeLogFolder)
             QDir().mkpath(QFileInfo(job.logPath).absolutePath());
         QString why;

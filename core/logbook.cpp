@@ -9,6 +9,7 @@
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -19,17 +20,45 @@ bool LogBook::switchOn(const QString &path, QString *errorText)
     if (isOn())
         return true;
     m_path = path;
-    if (!openRegularFile(m_file, path, QIODevice::WriteOnly | QIODevice::Append, errorText))
+    if (!open(errorText))
         return false;
-    WriteLogLine(QString());
-    WriteLogLine(shortDate() + QLatin1Char(' ') + timeOfDay());
-    WriteLogLine(QString());
+    writeHeader();
     return true;
+}
+
+bool LogBook::open(QString *why)
+{
+    return openRegularFile(m_file, m_path, QIODevice::WriteOnly | QIODevice::Append, why);
+}
+
+void LogBook::writeHeader()
+{
+    writeLine(QString());
+    writeLine(shortDate() + QLatin1Char(' ') + timeOfDay());
+    writeLine(QString());
 }
 
 void LogBook::switchOff() { m_file.close(); }
 
 void LogBook::WriteLogLine(const QString &text)
+{
+    if (!isOn())
+        return;
+    if (namesTheFileHeld())
+        return writeLine(text);
+    // Lines written into a file that no path names are lost to everyone.
+    m_file.close();
+    QString why;
+    if (!open(&why))
+        return fail(why);
+    writeHeader();
+    writeLine(text);
+    // Told once the line is in, so that whatever the news sets off comes after it.
+    if (isOn() && m_reopened)
+        m_reopened(m_path);
+}
+
+void LogBook::writeLine(const QString &text)
 {
     if (!isOn())
         return;
@@ -41,6 +70,20 @@ void LogBook::WriteLogLine(const QString &text)
 #ifdef Q_OS_UNIX
     if (::fsync(m_file.handle()) != 0) // a pulled plug must not take logged lines with it
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
+#endif
+}
+
+bool LogBook::namesTheFileHeld() const
+{
+#ifdef Q_OS_UNIX
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(m_file.handle(), &held) != 0)
+        return true; // nothing known of the file held: it is written as it is
+    return ::stat(QFile::encodeName(m_path).constData(), &named) == 0 && named.st_dev == held.st_dev &&
+           named.st_ino == held.st_ino;
+#else
+    return true;
 #endif
 }
 

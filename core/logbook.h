@@ -17,6 +17,7 @@ inline const QByteArray LineEnd = QByteArrayLiteral("\r\n");
 class LogBook {
 public:
     using WriteFailed = std::function<void(const QString &path, const QString &reason)>;
+    using Reopened = std::function<void(const QString &path)>;
 
     // Opens the file for appending and writes the header (empty line, date and
     // time, empty line). Only a regular file is opened; when it cannot be,
@@ -28,16 +29,25 @@ public:
     QString path() const { return m_path; }
 
     // Does nothing while logging is off. A line that does not reach the disk
-    // switches logging off, and then the handler is told why.
+    // switches logging off, and then the handler is told why. When the path
+    // no longer names the file held (it was removed or renamed away), the
+    // line goes to a new file at the path, which starts with a header as a
+    // log switched on does, and then the reopened handler is told.
     void WriteLogLine(const QString &text);
     void setWriteFailed(WriteFailed handler) { m_writeFailed = std::move(handler); }
+    void setReopened(Reopened handler) { m_reopened = std::move(handler); }
 
 private:
+    bool open(QString *why);
+    void writeHeader();
+    void writeLine(const QString &text);
+    bool namesTheFileHeld() const;
     void fail(const QString &reason);
 
     QFile m_file;
     QString m_path; // an adopted handle leaves the file without a name
     WriteFailed m_writeFailed;
+    Reopened m_reopened;
 };
 
 // Date and time as the log header and the clock show them, in the system's

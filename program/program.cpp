@@ -70,6 +70,9 @@ Program::Program(const core::AppFolders &folders, QObject *parent)
     connect(w, &MainWindow::exitClicked, this, &Program::Exit);
     connectReaderCheck();
     m_log.setWriteFailed([this](const QString &path, const QString &why) { logWriteFailed(path, why); });
+    m_log.setReopened([this](const QString &path) {
+        apply(step::message(Icon::Critical, texts::LogReopened.arg(QDir::toNativeSeparators(path))));
+    });
 }
 
 // What the reader check does shows in the window as it happens: the search

@@ -10,6 +10,9 @@ namespace texts {
 inline const QString LogNotOpened = QStringLiteral("The log file could not be opened:\r\n%1\r\n%2");
 // %1 the log file's path, %2 the system's reason.
 inline const QString LogNotWritten = QStringLiteral("The log file could not be written:\r\n%1\r\n%2");
+// %1 the log file's path.
+inline const QString LogReopened = QStringLiteral("The log file was removed or renamed while logging was on:\r\n%1\r\n"
+                                                  "Logging goes on in a new file of that name.");
 // %1 the program as it was started.
 inline const QString NoDisplay =
     QStringLiteral("tavo: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"

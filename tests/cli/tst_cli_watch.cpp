@@ -142,6 +142,51 @@ private slots:
         QCOMPARE(body.last(), QString());
     }
 
+    // The log taken away under a running watch: the lines that follow go to
+    // a new log at the same path, which starts with its header, and
+    // standard error says so once.
+    void shouldGoOnInANewLogWhenItsLogIsTakenAway_data()
+    {
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("removed") << false;
+        QTest::newRow("renamed away") << true;
+    }
+    void shouldGoOnInANewLogWhenItsLogIsTakenAway()
+    {
+        QFETCH(bool, renamed);
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        rig.writeIni();
+        QProcess p;
+        rig.start(p,
+                  {"watch", "--log-file", rig.logPath(), "--device", reader.linkPath(), "--settings", rig.iniPath()});
+        QTRY_VERIFY_WITH_TIMEOUT(reader.requests().size() >= 2, 10000);
+        const QString away = rig.path(QStringLiteral("away.txt"));
+        QVERIFY(renamed ? QFile::rename(rig.logPath(), away) : QFile::remove(rig.logPath()));
+        const qsizetype takenAt = reader.requests().size();
+        QTRY_VERIFY_WITH_TIMEOUT(reader.requests().size() >= takenAt + 3, 10000);
+        ::kill(pid_t(p.processId()), SIGTERM);
+        const Run run = Rig::finish(p);
+        QCOMPARE(run.exitCode, exitcode::Success);
+        QCOMPARE(run.err, QStringLiteral("%1: %2\n")
+                              .arg(tavo::cli::texts::Program, tavo::cli::texts::LogReopened.arg(rig.logPath())));
+        // The new log: a header, then the replies of the cycles after, and
+        // the group's end when the watch ended.
+        QFile log(rig.logPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QList<QByteArray> header = log.readAll().split('\n').mid(0, 3);
+        QCOMPARE(header.value(0), QByteArray("\r"));
+        QVERIFY(header.value(1).size() > 1); // the date and time
+        QCOMPARE(header.value(2), QByteArray("\r"));
+        const QStringList body = logBody(rig.logPath());
+        QVERIFY2(body.size() >= 3, qPrintable(body.join(QLatin1Char('|'))));
+        for (const QString &line : body.mid(0, body.size() - 1))
+            QVERIFY2(line.startsWith(tavo::link::texts::ReplyMark) && line.size() > 1, qPrintable(line));
+        QCOMPARE(body.last(), QString());
+        if (renamed)
+            QCOMPARE(logBody(away).value(0), tt::contReadRequest().title);
+    }
+
     void shouldReportATimeoutCycleAndGoOn()
     {
         Rig rig;

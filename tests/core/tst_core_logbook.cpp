@@ -1,5 +1,6 @@
 #include "core/logbook.h"
 #include "core/regularfile.h"
+#include "tests/core/filefaults.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -7,10 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <cstring>
-
-#include <sys/resource.h>
 
 using namespace tavo;
 using namespace tavo::core;
@@ -123,22 +121,73 @@ private slots:
     void shouldSwitchOffAndTellOnceWhenALineCannotBeWritten()
     {
         QFETCH(int, room);
-        std::signal(SIGXFSZ, SIG_IGN); // a write past the size limit is an error to report, not a reason to die
         LogBook log;
         QStringList told;
         log.setWriteFailed([&](const QString &file, const QString &reason) { told << file << reason; });
         QVERIFY(log.switchOn(path()));
-        rlimit saved{};
-        ::getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit full = saved;
-        full.rlim_cur = rlim_t(QFileInfo(path()).size() + room); // as a full disk
-        ::setrlimit(RLIMIT_FSIZE, &full);
-        log.WriteLogLine(QStringLiteral("lost"));
-        log.WriteLogLine(QStringLiteral("not tried"));
-        ::setrlimit(RLIMIT_FSIZE, &saved);
+        {
+            const coretest::FileSizeLimit full(rlim_t(QFileInfo(path()).size() + room)); // as a full disk
+            log.WriteLogLine(QStringLiteral("lost"));
+            log.WriteLogLine(QStringLiteral("not tried"));
+        }
         QCOMPARE(told, (QStringList{path(), QString::fromLocal8Bit(std::strerror(EFBIG))}));
         QVERIFY(!log.isOn());
         QVERIFY(!content().contains("lost\r\n"));
+    }
+
+    // Lines must not go on into a file that nobody can find any more.
+    void shouldGoOnInANewFileAtThePathWhenTheLogIsTakenAway_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("removed") << "removed";
+        QTest::newRow("renamed away") << "renamed";
+    }
+    void shouldGoOnInANewFileAtThePathWhenTheLogIsTakenAway()
+    {
+        QFETCH(QString, how);
+        const QString away = m_dir.filePath(QStringLiteral("kept.txt"));
+        QFile::remove(away);
+        LogBook log;
+        QStringList reopened;
+        QStringList failed;
+        log.setReopened([&](const QString &file) { reopened << file; });
+        log.setWriteFailed([&](const QString &file, const QString &) { failed << file; });
+        QVERIFY(log.switchOn(path()));
+        log.WriteLogLine(QStringLiteral("before"));
+        if (how == QLatin1String("removed"))
+            QVERIFY(QFile::remove(path()));
+        else
+            QVERIFY(QFile::rename(path(), away));
+        log.WriteLogLine(QStringLiteral("after"));
+        log.WriteLogLine(QStringLiteral("and on"));
+        QVERIFY(log.isOn());
+        QCOMPARE(reopened, QStringList{path()});
+        QVERIFY(failed.isEmpty());
+        QList<QByteArray> lines = content().split('\n');
+        for (QByteArray &l : lines)
+            l = l.chopped(l.endsWith('\r') ? 1 : 0);
+        verifyHeader(lines, 0);
+        QCOMPARE(lines.mid(3), (QList<QByteArray>{"after", "and on", ""}));
+        if (how == QLatin1String("renamed")) {
+            QFile old(away);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QVERIFY(old.readAll().endsWith("before\r\n"));
+        }
+    }
+
+    void shouldSwitchOffAndTellWhenTheLogIsTakenAwayWithItsFolder()
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("logs"));
+        QVERIFY(QDir().mkpath(folder));
+        LogBook log;
+        QStringList failed;
+        log.setWriteFailed([&](const QString &file, const QString &reason) { failed << file << reason; });
+        QVERIFY(log.switchOn(folder + QStringLiteral("/") + logfile::FileName));
+        QVERIFY(QDir(folder).removeRecursively());
+        log.WriteLogLine(QStringLiteral("nowhere to go"));
+        QVERIFY(!log.isOn());
+        QCOMPARE(failed, (QStringList{folder + QStringLiteral("/") + logfile::FileName,
+                                      QString::fromLocal8Bit(std::strerror(ENOENT))}));
     }
 };
 

@@ -1,6 +1,7 @@
 #include "console/cueplayer.h"
 #include "core/regularfile.h"
 #include "program/programtexts.h"
+#include "tests/core/filefaults.h"
 #include "tests/program/operator.h"
 #include "tests/program/programfixture.h"
 
@@ -16,7 +17,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,21 +82,6 @@ private:
 };
 
 // Lets no file of this process grow past its current limit until it goes.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_saved); }
-
-private:
-    rlimit m_saved{};
-};
-
 constexpr auto Grace = std::chrono::milliseconds(3000);
 } // namespace
 
@@ -191,7 +176,8 @@ private slots:
         QVERIFY(logEntry(f)->isChecked());
         f.messages.clear();
         {
-            const FileSizeLimit full(QFileInfo(f.logPath()).size()); // as a full disk would: not one byte more
+            const coretest::FileSizeLimit full(
+                QFileInfo(f.logPath()).size()); // as a full disk would: not one byte more
             verifyReadStillWorks(f, reader);
             verifyReadStillWorks(f, reader); // the second read finds the log off and says nothing
         }
@@ -212,7 +198,7 @@ private slots:
         QVERIFY(f.writeEarlierLog(QByteArray(1 << 20, 'x')));
         f.messages.clear();
         {
-            const FileSizeLimit full(QFileInfo(f.logPath()).size());
+            const coretest::FileSizeLimit full(QFileInfo(f.logPath()).size());
             logEntry(f)->trigger();
         }
         QCOMPARE(f.messages, QList{critical(texts::LogNotWritten.arg(QDir::toNativeSeparators(f.logPath()),

@@ -91,6 +91,29 @@ private slots:
         QCOMPARE(f.text(ctl::txtResp).left(4), QStringLiteral(" 01 "));
     }
 
+    // The log removed while it is on: the next lines go to a new log of that
+    // name, which starts with its header, and a box says so.
+    void shouldGoOnInANewLogWhenTheLogIsRemoved()
+    {
+        Fixture f;
+        f.startWithReader(7);
+        entry(f, ctl::mnuLog)->trigger();
+        press(f, QStringLiteral("cmd=read"));
+        QVERIFY(QFile::remove(f.logPath()));
+        f.messages.clear();
+        press(f, QStringLiteral("cmd=read"));
+        QCOMPARE(f.messages, (QList<Message>{{Icon::Critical, tavo::program::texts::LogReopened.arg(
+                                                                  QDir::toNativeSeparators(f.logPath()))}}));
+        QVERIFY(entry(f, ctl::mnuLog)->isChecked());
+        QVERIFY(f.program->log().isOn());
+        press(f, QStringLiteral("cmd=read"));
+        QStringList lines = logLines(f.log());
+        maskTimestamps(lines);
+        QCOMPARE(lines.mid(0, 4), (QStringList{"", "<date> <time>", "", "Read Page 01 Command"}));
+        QCOMPARE(lines.count(QStringLiteral("Read Page 01 Command")), 2);
+        QCOMPARE(f.messages.size(), 1); // told once
+    }
+
     void shouldSilenceCuesWhileSoundIsOff()
     {
         Fixture f;
