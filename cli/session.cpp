@@ -217,7 +217,7 @@ int Session::watch(const WatchOptions &options)
             if (!options.reopen)
                 break;
             lastOther.clear(); // what the reader says once it is back is news
-            core::Delay(options.intervalMs - clock.elapsed());
+            m_pause.wait(options.intervalMs - clock.elapsed());
             continue;
         }
         const CycleOutcome cycle = ContinuousReadCycle(m_port, m_log, history);
@@ -245,7 +245,7 @@ int Session::watch(const WatchOptions &options)
             if (options.report)
                 options.report(r);
         }
-        core::Delay(options.intervalMs - clock.elapsed());
+        m_pause.wait(options.intervalMs - clock.elapsed());
     }
     link::closeLogGroup(m_log);
     return lostTold && !options.reopen ? exitcode::NoReply : exitcode::Success;

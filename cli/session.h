@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/result.h"
+#include "core/delay.h"
 #include "core/logbook.h"
 #include "core/settings.h"
 #include "core/timings.h"
@@ -50,8 +51,13 @@ public:
     // already.
     int open(const LineChoice &choice, QString *error);
     bool versionQueried() const { return m_version.has_value(); }
-    // The program is to end: a search stops after the exchange under way.
-    void cancel() { m_connection->cancel(); }
+    // The program is to end: a search stops after the exchange under way,
+    // and a watch's wait between its cycles ends at once.
+    void cancel()
+    {
+        m_connection->cancel();
+        m_pause.stop();
+    }
     // Every exchange waits until a complete frame is in, unless told to wait
     // the console's fixed time and judge what came in it as the console does.
     void setFullWait(bool full) { m_port.setReplyWait(full ? link::ReplyWait::Fixed : link::ReplyWait::UntilFrame); }
@@ -107,6 +113,7 @@ private:
     int m_lastOpenError = 0;
     int m_portTried = 0;
     std::optional<link::VersionOutcome> m_version;
+    core::StoppableDelay m_pause;
 };
 
 } // namespace tavo::cli

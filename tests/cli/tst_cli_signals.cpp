@@ -80,6 +80,48 @@ private slots:
         QCOMPARE(body.size(), 4); // the version query's whole group
         QCOMPARE(body.value(0), tavo::link::texts::VersionTitle);
     }
+
+    // A watch with a long interval is nearly always between its cycles, or,
+    // with its reader unplugged, waiting to open the line again: a stop there
+    // ends it at once (a service manager would not wait for the interval),
+    // after the cycle under way and with its log closed.
+    void shouldEndAWatchAtOnceWhileItWaits_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("unplugged");
+        QTest::newRow("SIGINT between cycles") << SIGINT << false;
+        QTest::newRow("SIGTERM between cycles") << SIGTERM << false;
+        QTest::newRow("SIGHUP between cycles") << SIGHUP << false;
+        QTest::newRow("SIGTERM with the reader unplugged") << SIGTERM << true;
+    }
+    void shouldEndAWatchAtOnceWhileItWaits()
+    {
+        QFETCH(int, signal);
+        QFETCH(bool, unplugged);
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        rig.writeIni();
+        QProcess p;
+        rig.start(p, {"watch", "--interval", "60000", "--log-file", rig.logPath(), "--device", reader.linkPath(),
+                      "--settings", rig.iniPath()});
+        // Unplugged inside the first cycle's wait: the next cycle finds the
+        // line closed and waits the interval to open it again.
+        if (unplugged)
+            connect(&reader, &VirtualReader::requestReceived, &reader, &VirtualReader::stop);
+        const QByteArray waiting = unplugged ? "closed" : "A1B2C3"; // the first cycle's tag; the next is a minute away
+        QByteArray seen;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (seen += unplugged ? p.readAllStandardError() : p.readAllStandardOutput()).contains(waiting), 10000);
+        ::kill(pid_t(p.processId()), signal);
+        // Far less than the interval, on however busy a machine.
+        const Run run = Rig::finish(p, 20000);
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(run.exitCode, 0);
+        // Title, request, the one reply (none when unplugged), and the empty line that closes the group.
+        const QStringList body = logBody(rig.logPath());
+        QCOMPARE(body.size(), unplugged ? 3 : 4);
+        QCOMPARE(body.last(), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSignals)

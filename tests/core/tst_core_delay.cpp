@@ -70,6 +70,29 @@ private slots:
         QVERIFY2(outer >= 80, qPrintable(QString::number(outer)));
     }
 
+    // Asked to stop from inside the wait (where a stop signal's slot runs),
+    // the wait ends there, and every later one at once.
+    void shouldEndAStoppableWaitWhenStoppedInsideIt()
+    {
+        StoppableDelay pause;
+        QTimer::singleShot(10, this, [&pause] { pause.stop(); });
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(!pause.wait(60000));
+        QVERIFY(!pause.wait(60000));
+        QVERIFY2(t.elapsed() < 30000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(pause.isStopped());
+    }
+
+    void shouldWaitTheWholeTimeWhenNotStopped()
+    {
+        StoppableDelay pause;
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(pause.wait(50));
+        QVERIFY(t.elapsed() >= 50);
+    }
+
     void shouldNotSpinTheProcessor()
     {
         // A busy wait would use the whole 500 ms of processor time; sleeping in the
