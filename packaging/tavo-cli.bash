@@ -17,16 +17,43 @@ _tavo_cli_value_options()
     "$1" --help 2>/dev/null | grep -oE -- '--[a-z][a-z-]* <' | cut -d' ' -f1 | sort -u
 }
 
+# The word as the shell will read it, quotes and backslashes taken away and
+# nothing expanded: what is typed is compared with the names as they are.
+_tavo_cli_dequote()
+{
+    local word=$1 plain='' quote='' c i
+    for ((i = 0; i < ${#word}; i++)); do
+        c=${word:i:1}
+        if [[ $c == "$quote" ]]; then
+            quote=''
+        elif [[ $quote == "'" ]]; then
+            plain+=$c
+        elif [[ $c == \\ && (-z $quote || ${word:i+1:1} == [\$\`\"\\]) ]]; then
+            i=$((i + 1))
+            plain+=${word:i:1}
+        elif [[ -z $quote && ($c == "'" || $c == '"') ]]; then
+            quote=$c
+        else
+            plain+=$c
+        fi
+    done
+    printf '%s' "$plain"
+}
+
+# A device's name is never given to compgen -W, which would expand it: a name
+# holding $(...) would run it, and a blank or a quote would split or join names.
+# The names are matched here and left to readline to quote, as file names are.
 _tavo_cli_devices()
 {
-    local cur=$1 found=() device
+    local cur device
+    cur=$(_tavo_cli_dequote "$1")
+    COMPREPLY=()
+    compopt -o filenames 2>/dev/null
     for device in "$_tavo_cli_dev"/serial/by-id/* "$_tavo_cli_dev"/ttyUSB* "$_tavo_cli_dev"/ttyACM*; do
-        [[ -e $device ]] && found+=("$device")
+        [[ -e $device && $device == "$cur"* ]] && COMPREPLY+=("$device")
     done
-    mapfile -t COMPREPLY < <(compgen -W "${found[*]}" -- "$cur")
     if ((${#COMPREPLY[@]} == 0)); then # some other device, typed as a path
-        compopt -o filenames 2>/dev/null
-        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -f -- "$1")
     fi
 }
 

@@ -1,18 +1,193 @@
 // tavo-cli's bash completion, as bash runs it: the script sourced into a real
 // bash, the words of a command line given, and the real tavo-cli asked for
-// its options.
+// its options; and as a user meets it, in an interactive bash on a terminal
+// of its own, where readline puts the completion on the line.
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <vector>
 
 namespace {
 const QString Cli = QStringLiteral(TAVO_CLI_EXE);
 const QStringList AllPages{"01", "02", "03", "08", "09", "10", "11", "12"};
 const QStringList WritablePages{"01", "02", "08", "09", "10", "11", "12"};
+
+// What a command run by mistake leaves behind, in the folder bash works in.
+const QString Marker = QStringLiteral("made-by-completion");
+// Device names a shell would read as something else: a command to run, a
+// variable, two words, the start of a quoted text.
+const QStringList ShellSyntaxNames{"ttyUSB-c$(touch made-by-completion)",
+                                   "ttyUSB-b`touch made-by-completion`",
+                                   "ttyUSB-h${HOME}",
+                                   "ttyUSB-a b",
+                                   "ttyUSB-\"q",
+                                   "ttyUSB-r",
+                                   "ttyUSB-'s"};
+
+bool makeFiles(const QString &folder, const QStringList &names)
+{
+    for (const QString &name : names) {
+        QFile f(folder + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+    }
+    return true;
+}
+
+// The completion sourced, pointed at a folder of devices; tavo-cli a function
+// that shows each word it is given, so a line shows how bash reads it.
+const char *const BashRc = R"(PS1='tavo$ '
+PS2='more> '
+unset PROMPT_COMMAND
+HISTFILE=
+bind 'set bell-style none'
+bind 'set completion-display-width 0'
+source "$TAVO_COMPLETION_SCRIPT"
+_tavo_cli_dev=$TAVO_DEV
+tavo-cli() { printf 'arg[%s]\n' "$@"; }
+)";
+const QByteArray Prompt = "tavo$ ";
+
+// An interactive bash on a pseudo-terminal this test holds, typed at as a
+// user types, read as the terminal shows it.
+class InteractiveBash {
+public:
+    // Runs in folder, which holds the devices, and is its HOME too.
+    explicit InteractiveBash(const QString &folder)
+    {
+        const QString bash = QStandardPaths::findExecutable(QStringLiteral("bash"));
+        QFile rc(folder + QStringLiteral("/bashrc"));
+        if (bash.isEmpty() || !rc.open(QIODevice::WriteOnly) || rc.write(BashRc) < 0 || !rc.flush())
+            return;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TERM"), QStringLiteral("dumb"));
+        environment.insert(QStringLiteral("INPUTRC"), QStringLiteral("/dev/null"));
+        environment.insert(QStringLiteral("HOME"), folder);
+        environment.insert(QStringLiteral("TAVO_COMPLETION_SCRIPT"), QStringLiteral(COMPLETION_SCRIPT));
+        environment.insert(QStringLiteral("TAVO_DEV"), folder);
+        startBash(bash.toLocal8Bit(), {"bash", "--noprofile", "--rcfile", rc.fileName().toLocal8Bit(), "-i"},
+                  environment.toStringList(), folder.toLocal8Bit());
+    }
+    ~InteractiveBash()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    InteractiveBash(const InteractiveBash &) = delete;
+    InteractiveBash &operator=(const InteractiveBash &) = delete;
+
+    bool type(const QByteArray &keys) { return ::write(m_master, keys.constData(), keys.size()) == keys.size(); }
+
+    // What the terminal shows from where the last read ended up to and with
+    // text, once it has shown; nothing if it does not within a few seconds.
+    std::optional<QByteArray> readUntil(const QByteArray &text)
+    {
+        const QDeadlineTimer deadline(10000);
+        qsizetype at = -1;
+        while (m_master >= 0 && (at = m_shown.indexOf(text)) < 0 && !deadline.hasExpired()) {
+            pollfd ready{m_master, POLLIN, 0};
+            const int polled = ::poll(&ready, 1, int(deadline.remainingTime()));
+            if (polled < 0 && errno == EINTR)
+                continue;
+            if (polled <= 0)
+                break;
+            char buffer[4096];
+            const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+            if (n <= 0) // bash has ended: its side of the terminal is closed
+                break;
+            m_shown.append(buffer, n);
+        }
+        if (at < 0)
+            return std::nullopt;
+        const QByteArray shown = m_shown.left(at + text.size());
+        m_shown.remove(0, shown.size());
+        return shown;
+    }
+    // What the terminal showed that no read has taken: for a failure's message.
+    QByteArray unread() const { return m_shown; }
+
+private:
+    void startBash(const QByteArray &path, const QByteArrayList &arguments, const QStringList &environment,
+                   const QByteArray &folder)
+    {
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0)
+            return;
+        m_master = master;
+        const char *slave = ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? ::ptsname(master) : nullptr;
+        if (!slave)
+            return;
+        const QByteArray slavePath(slave);
+        // Wide enough that no line is scrolled or wrapped.
+        const winsize size{50, 400, 0, 0};
+        ::ioctl(master, TIOCSWINSZ, &size);
+
+        // All the child needs is made before the fork: between fork and exec
+        // only calls that are safe there.
+        QByteArrayList environmentBytes;
+        for (const QString &entry : environment)
+            environmentBytes << entry.toLocal8Bit();
+        std::vector<char *> argv;
+        for (const QByteArray &argument : arguments)
+            argv.push_back(const_cast<char *>(argument.constData()));
+        argv.push_back(nullptr);
+        std::vector<char *> envp;
+        for (const QByteArray &entry : environmentBytes)
+            envp.push_back(const_cast<char *>(entry.constData()));
+        envp.push_back(nullptr);
+
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setsid(); // a session of its own, with the terminal as its controlling one
+            const int terminal = ::open(slavePath.constData(), O_RDWR);
+            if (terminal < 0 || ::ioctl(terminal, TIOCSCTTY, 0) < 0 || ::chdir(folder.constData()) < 0)
+                ::_exit(127);
+            ::dup2(terminal, STDIN_FILENO);
+            ::dup2(terminal, STDOUT_FILENO);
+            ::dup2(terminal, STDERR_FILENO);
+            ::close(terminal);
+            ::close(master);
+            ::execve(path.constData(), argv.data(), envp.data());
+            ::_exit(127);
+        }
+        m_pid = pid;
+    }
+
+    int m_master = -1;
+    pid_t m_pid = -1;
+    QByteArray m_shown;
+};
+
+// The lines between the one typed and the prompt shown again.
+QStringList linesShown(const QByteArray &shown)
+{
+    QStringList lines = QString::fromUtf8(shown).split(QStringLiteral("\r\n"));
+    if (lines.size() < 2)
+        return {};
+    return lines.mid(1, lines.size() - 2);
+}
 } // namespace
 
 class TestCompletion : public QObject {
@@ -20,16 +195,20 @@ class TestCompletion : public QObject {
 
     QTemporaryDir m_dev; // stands for /dev: the serial devices this machine has
 
-    // What bash offers for the last of words, the program's name first.
-    QStringList complete(const QStringList &words)
+    // What bash offers for the last of words, the program's name first, its
+    // devices in dev (which bash works in), or else in m_dev.
+    QStringList complete(const QStringList &words, QString dev = {})
     {
+        if (dev.isEmpty())
+            dev = m_dev.path();
         QProcess bash;
+        bash.setWorkingDirectory(dev);
         bash.start(QStringLiteral("bash"),
                    QStringList{"--norc", "--noprofile", "-c",
                                "source \"$1\"; _tavo_cli_dev=$2; shift 2; COMP_WORDS=(\"$@\"); "
                                "COMP_CWORD=$(($# - 1)); _tavo_cli \"$1\" \"${COMP_WORDS[COMP_CWORD]}\" "
                                "\"${COMP_WORDS[COMP_CWORD - 1]}\"; printf '%s\\n' \"${COMPREPLY[@]}\"",
-                               "bash", QStringLiteral(COMPLETION_SCRIPT), m_dev.path(), Cli} +
+                               "bash", QStringLiteral(COMPLETION_SCRIPT), dev, Cli} +
                        words);
         if (!bash.waitForFinished(30000))
             return {QStringLiteral("bash did not finish")};
@@ -93,6 +272,84 @@ private slots:
         QCOMPARE(complete({"version", "--device", dev + "/ttyU"}), QStringList{dev + "/ttyUSB0"});
         // Any other path is completed as a file.
         QCOMPARE(complete({"version", "--device", dev + "/ttyS"}), QStringList{dev + "/ttyS0"});
+    }
+
+    // A device's name is offered as it is written: nothing in it is run or
+    // expanded, a blank does not split it, a quote does not join it to the next.
+    void shouldOfferDeviceNamesAsTheyAreWritten()
+    {
+        QTemporaryDir dev;
+        QVERIFY(makeFiles(dev.path(), ShellSyntaxNames));
+        QStringList expected;
+        for (const QString &name : ShellSyntaxNames)
+            expected << dev.filePath(name);
+        expected.sort();
+        const QStringList offered = complete({"version", "--device", dev.filePath("ttyUSB-")}, dev.path());
+        QVERIFY2(!QFile::exists(dev.filePath(Marker)), "a device's name was run");
+        QCOMPARE(offered, expected);
+    }
+
+    // At the keyboard: one TAB puts the one device that fits on the line,
+    // quoted as bash quotes a file name, so that bash reads it back whole and
+    // runs nothing. typed is what follows --device, %1 the folder of devices.
+    void shouldPutADeviceNameOnTheLineAsItIsWritten_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("others"); // files beside it, not serial devices
+        QTest::newRow("a command") << "ttyUSB-c$(touch made-by-completion)"
+                                   << "%1/ttyUSB-c" << QStringList{};
+        QTest::newRow("a command in backquotes") << "ttyUSB-b`touch made-by-completion`"
+                                                 << "%1/ttyUSB-b" << QStringList{};
+        QTest::newRow("a variable") << "ttyUSB-h${HOME}"
+                                    << "%1/ttyUSB-h" << QStringList{};
+        QTest::newRow("a blank") << "ttyUSB-a b"
+                                 << "%1/ttyUSB-a" << QStringList{};
+        QTest::newRow("a double quote") << "ttyUSB-\"q"
+                                        << "%1/ttyUSB-" << QStringList{};
+        QTest::newRow("a single quote") << "ttyUSB-'s"
+                                        << "%1/ttyUSB-" << QStringList{};
+        QTest::newRow("a path begun in quotes") << "ttyUSB-a b"
+                                                << "'%1/tty" << QStringList{"ttyS-a b"};
+    }
+    void shouldPutADeviceNameOnTheLineAsItIsWritten()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, others);
+        QTemporaryDir dev;
+        QVERIFY(makeFiles(dev.path(), others + QStringList{device}));
+        InteractiveBash bash(dev.path());
+        QVERIFY2(bash.readUntil(Prompt), bash.unread().constData());
+
+        QVERIFY(bash.type("tavo-cli --device " + typed.arg(dev.path()).toUtf8() + "\t\n"));
+        const std::optional<QByteArray> shown = bash.readUntil("\n" + Prompt);
+        QVERIFY2(shown, bash.unread().constData());
+        QStringList words;
+        for (const QString &line : linesShown(*shown))
+            if (line.startsWith(QLatin1String("arg[")) && line.endsWith(QLatin1Char(']')))
+                words << line.mid(4, line.size() - 5);
+        QVERIFY2(!QFile::exists(dev.filePath(Marker)), "a device's name was run");
+        QCOMPARE(words, (QStringList{"--device", dev.filePath(device)}));
+    }
+
+    // TAB TAB lists every device that fits, each as it is written.
+    void shouldListDeviceNamesAsTheyAreWritten()
+    {
+        QTemporaryDir dev;
+        QVERIFY(makeFiles(dev.path(), ShellSyntaxNames));
+        InteractiveBash bash(dev.path());
+        QVERIFY2(bash.readUntil(Prompt), bash.unread().constData());
+
+        QVERIFY(bash.type("tavo-cli --device " + dev.filePath("ttyUSB-").toUtf8() + "\t\t"));
+        const std::optional<QByteArray> shown = bash.readUntil("\n" + Prompt);
+        QVERIFY2(shown, bash.unread().constData());
+        QStringList listed = linesShown(*shown);
+        listed.sort();
+        QStringList expected = ShellSyntaxNames;
+        expected.sort();
+        QVERIFY2(!QFile::exists(dev.filePath(Marker)), "a device's name was run");
+        QCOMPARE(listed, expected);
     }
 
     // The options come from the program's own --help, so none is missed.
