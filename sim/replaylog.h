@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QString>
 
 #include <optional>
+
+class QIODevice;
 
 namespace tavo::sim {
 
@@ -14,6 +17,11 @@ namespace tavo::sim {
 // request, title or empty line, is one of its replies in turn (a continuous
 // read logs its request once and then a reply per cycle). A request with no
 // reply under it was met with silence, and is met with silence again.
+//
+// The log's text is read a line at a time and never kept: only each
+// exchange's request frame and replies, as bytes, in one block, and an index
+// of the exchanges by request. A log so takes no more memory than its file,
+// whatever lines it holds.
 class ReplayLog {
 public:
     enum class Kind {
@@ -27,13 +35,21 @@ public:
         QByteArray bytes;
     };
 
-    // The log's text, whole. Lines that hold no usable request or reply (a
-    // title, the header, an empty reply, hex cut short) are skipped and
-    // counted; a text with no request line at all is no log.
+    // The log's text, whole (at most MaxTextBytes of it). Lines that hold no
+    // usable request or reply (a title, the header, an empty reply, hex cut
+    // short) are skipped and counted; a text with no request line at all is
+    // no log.
     static ReplayLog parse(const QByteArray &text);
+    // The same from a device, read pieceBytes at a time up to maxBytes; an
+    // empty optional when the device fails.
+    static std::optional<ReplayLog> read(QIODevice &device, qint64 maxBytes, qint64 pieceBytes = 64 * 1024);
     // Reads the file; an empty optional and the reason when it is no
     // regular file, too large, unreadable or no log.
     static std::optional<ReplayLog> load(const QString &path, QString *error);
+
+    // The counts and the block's offsets are 32-bit: a text beyond this (four
+    // times the largest file load takes) is read only so far.
+    static constexpr qsizetype MaxTextBytes = qsizetype(1) << 30;
 
     bool isLog() const { return m_requests > 0; }
     // The next answer to the request, in the log's order.
@@ -45,17 +61,40 @@ public:
     int skippedLines() const { return m_skipped; }
     // The last reply held for the version query, for a query the log does
     // not hold (the console's own search, before its log was switched on).
-    std::optional<QByteArray> versionReply() const { return m_versionReply; }
+    std::optional<QByteArray> versionReply() const;
 
 private:
-    void addLine(QByteArray line);
-    void endGroup();
+    class Reader;
+    // Where a request's next answer is: the exchange (a place in
+    // m_byRequest) and the reply in it (an offset in m_exchanges).
+    struct Cursor {
+        qsizetype slot = 0;
+        qsizetype at = 0;
+    };
+    // A reply in m_exchanges: its bytes start at `at`, the next record at `next`.
+    struct Record {
+        qsizetype at = 0;
+        qsizetype size = 0;
+        qsizetype next = 0;
+    };
 
-    QHash<QByteArray, QList<std::optional<QByteArray>>> m_queues;
-    QHash<QByteArray, qsizetype> m_next;
-    std::optional<QByteArray> m_open;
-    std::optional<QByteArray> m_versionReply;
-    int m_openReplies = 0;
+    void index(qsizetype exchanges);
+    qsizetype firstExchange(QByteArrayView frame) const;
+    QByteArrayView frameAt(qsizetype exchange) const;
+    Record recordAt(qsizetype offset) const;
+    Cursor startOf(qsizetype slot) const;
+
+    // Each exchange in the log's order: its request frame (its own length
+    // byte gives its size), each reply as its size (7 bits a byte, the high
+    // bit set on all but the last) and its bytes, then a 0 (a reply is never
+    // empty, so an exchange that is only a 0 was met with silence).
+    QByteArray m_exchanges;
+    // The exchanges' offsets, sorted by request and, for one request, in the
+    // log's order.
+    QList<quint32> m_byRequest;
+    // Only the requests asked so far, keyed by their first place in m_byRequest.
+    QHash<qsizetype, Cursor> m_cursors;
+    std::optional<quint32> m_versionReply;
     int m_requests = 0;
     int m_answers = 0;
     int m_given = 0;

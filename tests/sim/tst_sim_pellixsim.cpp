@@ -1,6 +1,8 @@
+#include "tests/core/childlimits.h"
 #include "tests/sim/simrequests.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSerialPort>
@@ -32,25 +34,57 @@ QByteArray exchange(QSerialPort &port, const QByteArray &request, qsizetype expe
     return receive(port, expected);
 }
 
-// Waits for a whole line of the program's output that contains the text.
-bool waitForOutput(QProcess &process, QByteArray &output, const QByteArray &text)
+// Waits for a whole line of the program's output that contains the text,
+// while the program runs.
+bool waitForOutput(QProcess &process, QByteArray &output, const QByteArray &text, int timeoutMs = TimeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!output.contains(text) && timer.elapsed() < TimeoutMs) {
+    while (!output.contains(text) && timer.elapsed() < timeoutMs && process.state() == QProcess::Running) {
         process.waitForReadyRead(50);
         output += process.readAllStandardOutput();
     }
+    output += process.readAllStandardOutput();
     return output.contains(text);
 }
 // Starts the program with its link and the options, and waits for its
 // listening line.
-void startListening(QProcess &sim, QByteArray &output, const QString &link, const QStringList &options)
+void startListening(QProcess &sim, QByteArray &output, const QString &link, const QStringList &options,
+                    int timeoutMs = TimeoutMs)
 {
     QVERIFY(!link.isEmpty());
     sim.start(QStringLiteral(PELLIX_SIM_PATH), QStringList{QStringLiteral("--link"), link} + options);
     QVERIFY2(sim.waitForStarted(TimeoutMs), qPrintable(sim.errorString()));
-    QVERIFY2(waitForOutput(sim, output, "listening"), output.constData());
+    QVERIFY2(waitForOutput(sim, output, "listening", timeoutMs), (output + sim.readAllStandardError()).constData());
+}
+
+// The largest log the program takes. A large log here is a request with its
+// reply, then the lines given over and over up to that size, then another
+// request with its reply, answered only when the whole log was read. One
+// block written again and again makes it in a fraction of a second.
+constexpr qint64 LargestLogBytes = 256 * 1024 * 1024;
+const QByteArray Reply03 = "010BC80CFF5A15C3B2A10E697CB4";
+const QByteArray Reply08 = "010BC82000443322110820CE2A6B";
+
+// How many times the lines went in; 0 when the log could not be written.
+qint64 writeLargeLog(const QString &path, const QByteArray &lines)
+{
+    const QByteArray head = "\r\n16/12/2026 17:40:03\r\n\r\nContinuous Read page 3\r\n>" +
+                            plainRead(3).toHex().toUpper() + "\r\n<" + Reply03 + "\r\n";
+    const QByteArray tail =
+        "\r\nRead Page 08 Command\r\n>" + plainRead(8).toHex().toUpper() + "\r\n<" + Reply08 + "\r\n\r\n";
+    const QByteArray block = lines.repeated((1 << 20) / lines.size());
+    const qint64 blocks = (LargestLogBytes - head.size() - tail.size()) / block.size();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(head) != head.size())
+        return 0;
+    for (qint64 i = 0; i < blocks; ++i) {
+        if (file.write(block) != block.size())
+            return 0;
+    }
+    if (file.write(tail) != tail.size() || !file.flush())
+        return 0;
+    return blocks * (block.size() / lines.size());
 }
 } // namespace
 
@@ -131,6 +165,58 @@ private slots:
         QVERIFY2(waitForOutput(sim, output, "fault none"), output.constData());
         QVERIFY2(output.contains("there is no tag to move"), output.constData());
         QVERIFY2(output.contains("(1 left)"), output.constData());
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(TimeoutMs));
+        QCOMPARE(sim.exitCode(), 0);
+    }
+
+    // A log as large as the program takes, run with an address space not
+    // much larger: a log's lines are not what it keeps.
+    void shouldReplayALargeLogInLittleMoreMemoryThanItsSize_data()
+    {
+        QTest::addColumn<QByteArray>("lines");
+        QTest::addColumn<int>("skippedInLines");
+        QTest::addColumn<int>("answersInLines");
+        QTest::newRow("titles, dates, stray replies and junk: all skipped")
+            << QByteArray("Read Page 08 Command\r\n16/12/2026 17:40:03\r\n<\r\n#\r\n\r\n") << 4 << 0;
+        QTest::newRow("a continuous read's replies: all held") << "<" + Reply03 + "\r\n" << 0 << 1;
+    }
+    void shouldReplayALargeLogInLittleMoreMemoryThanItsSize()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("AddressSanitizer reserves far more address space than any program uses");
+#endif
+        QFETCH(QByteArray, lines);
+        QFETCH(int, skippedInLines);
+        QFETCH(int, answersInLines);
+        QTemporaryDir dir;
+        const QString logPath = dir.filePath(QStringLiteral("TAVO-Log.txt"));
+        const qint64 times = writeLargeLog(logPath, lines);
+        QVERIFY2(times > 0, "the large log could not be written");
+        // The program's own code and libraries, with room to spare.
+        constexpr rlim_t Headroom = rlim_t(256) << 20;
+        QProcess sim;
+        coretest::limitChild(sim, {.memoryBytes = rlim_t(QFileInfo(logPath).size()) + Headroom});
+        QByteArray output;
+        const QString link = dir.filePath(QStringLiteral("ttyPellix"));
+        // Reading a log this large takes a second; a busy machine may take many.
+        startListening(sim, output, link,
+                       {QStringLiteral("--replay"), logPath, QStringLiteral("--reply-delay"), QStringLiteral("0")},
+                       60000);
+        if (QTest::currentTestFailed())
+            return;
+        // Besides the lines: two replies, and the header's date and two titles skipped.
+        const qint64 answers = 2 + times * answersInLines;
+        QVERIFY2(output.contains(QStringLiteral("replaying: 2 requests, %1 answers (%1 left), %2 lines skipped")
+                                     .arg(answers)
+                                     .arg(3 + times * skippedInLines)
+                                     .toLatin1()),
+                 output.constData());
+
+        QSerialPort port(link);
+        QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+        QCOMPARE(exchange(port, plainRead(8), 14).toHex().toUpper(), Reply08);
+        QCOMPARE(exchange(port, plainRead(3), 14).toHex().toUpper(), Reply03);
         sim.terminate();
         QVERIFY(sim.waitForFinished(TimeoutMs));
         QCOMPARE(sim.exitCode(), 0);

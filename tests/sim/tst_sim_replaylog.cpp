@@ -1,6 +1,7 @@
 #include "sim/replaylog.h"
 #include "tests/sim/simrequests.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +95,40 @@ private slots:
             got << said(replay.take(QByteArray::fromHex(request)));
         QCOMPARE(got, answers);
         QCOMPARE(replay.skippedLines(), skipped);
+    }
+
+    // A file is read a piece at a time: a line, a byte's two digits or a CR
+    // LF falling across two pieces changes nothing.
+    void shouldReadALogInPiecesAsWhole_data()
+    {
+        QTest::addColumn<int>("pieceBytes");
+        for (const int size : {1, 2, 3, 7, 64 * 1024})
+            QTest::addRow("%d bytes a piece", size) << size;
+    }
+    void shouldReadALogInPiecesAsWhole()
+    {
+        QFETCH(int, pieceBytes);
+        QByteArray stray;
+        for (int i = 0; i < 200; ++i)
+            stray += char(i);
+        QByteArray text =
+            logOf({"", "16/12/2026 17:40:03", "", "Version Command", ">" + Version, "<01011514", "",
+                   "Continuous Read page 3", ">" + Read03, "<0C01", "< 0C02 ", "<0C0", "<" + stray.toHex(), "",
+                   "Lock Page 08 Command", ">" + Lock08, "Read Page 08 Command", ">" + Read08 + "0", "<0A0B"}) +
+            "Read Page 08 Command\n>" + Read08 + "\n<0A0B";
+        QBuffer buffer(&text);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        std::optional<ReplayLog> replay = ReplayLog::read(buffer, text.size(), pieceBytes);
+        QVERIFY(replay);
+        QCOMPARE(replay->requestCount(), 4);
+        QCOMPARE(replay->answerCount(), 6);
+        QCOMPARE(replay->skippedLines(), 9);
+        QCOMPARE(replay->versionReply(), QByteArray::fromHex("01011514"));
+        QByteArrayList got;
+        for (const QByteArray &request : {Version, Read03, Read03, Read03, Read03, Lock08, Read08, Read08})
+            got << said(replay->take(QByteArray::fromHex(request)));
+        QCOMPARE(got, (QByteArrayList{"01011514", "0C01", "0C02", stray.toHex().toUpper(), "used up", "silent", "0A0B",
+                                      "used up"}));
     }
 
     void shouldRefuseAFileThatIsNoLog_data()
