@@ -22,6 +22,13 @@ namespace tavo::link {
 
 namespace {
 #ifdef Q_OS_UNIX
+// A bare name ("ttyACM0") the serial port looks for among the devices.
+bool isBare(const QString &device)
+{
+    return !device.startsWith(QLatin1Char('/')) && !device.startsWith(QLatin1String("./")) &&
+           !device.startsWith(QLatin1String("../"));
+}
+
 bool isMissing(const QString &path)
 {
     struct stat st {};
@@ -31,13 +38,11 @@ bool isMissing(const QString &path)
 
 // A device that is not there is known without the serial port's lock file
 // and without opening anything: the search at start-up passes over fifty of
-// them. A bare name ("ttyACM0") the serial port looks for among the devices.
+// them.
 bool isAbsent(const QString &device)
 {
 #ifdef Q_OS_UNIX
-    const bool bare = !device.startsWith(QLatin1Char('/')) && !device.startsWith(QLatin1String("./")) &&
-                      !device.startsWith(QLatin1String("../"));
-    return isMissing(device) && (!bare || isMissing(QStringLiteral("/dev/") + device));
+    return isMissing(device) && (!isBare(device) || isMissing(QStringLiteral("/dev/") + device));
 #else
     Q_UNUSED(device);
     return false; // a port name there is no path
@@ -54,9 +59,7 @@ QString systemPath(const QString &device)
     if (!real.isEmpty())
         return real;
 #ifdef Q_OS_UNIX
-    // A bare name ("ttyACM0") the serial port looks for among the devices.
-    if (!device.startsWith(QLatin1Char('/')) && !device.startsWith(QLatin1String("./")) &&
-        !device.startsWith(QLatin1String("../"))) {
+    if (isBare(device)) {
         const QString inDev = QFileInfo(QStringLiteral("/dev/") + device).canonicalFilePath();
         if (!inDev.isEmpty())
             return inDev;
