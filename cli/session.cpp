@@ -82,9 +82,10 @@ void Session::connectReaderCheck()
 {
     link::Connection *c = m_connection.get();
     QObject::connect(c, &link::Connection::portTried, [this](int port) { m_portTried = port; });
-    QObject::connect(c, &link::Connection::openFailed, [this](int code) {
+    QObject::connect(c, &link::Connection::openFailed, [this](int code, const link::PortHolder &holder) {
         m_lastOpenError = code;
-        const QString message = link::openErrorMessage(code);
+        m_lastOpenHolder = holder;
+        const QString message = link::openErrorMessage(code, holder);
         if (m_portTried > 0 && std::none_of(m_refused.cbegin(), m_refused.cend(),
                                             [this](const RefusedPort &r) { return r.port == m_portTried; }))
             m_refused.append({m_portTried, message});
@@ -121,6 +122,7 @@ int Session::open(const LineChoice &choice, QString *error)
     m_messages.clear();
     m_refused.clear();
     m_lastOpenError = 0;
+    m_lastOpenHolder = {};
     if (!choice.device.isEmpty() || choice.port > 0) {
         m_connection->setDevice(choice.device);
         const int opened = m_connection->OpenCommPort(choice.port);
@@ -129,7 +131,8 @@ int Session::open(const LineChoice &choice, QString *error)
                 choice.device.isEmpty()
                     ? QStringLiteral("port %1 (%2)").arg(choice.port).arg(link::deviceForPort(choice.port, m_settings))
                     : choice.device;
-            const QString why = m_lastOpenError ? link::openErrorMessage(m_lastOpenError) : texts::NoSuchDevice;
+            const QString why =
+                m_lastOpenError ? link::openErrorMessage(m_lastOpenError, m_lastOpenHolder) : texts::NoSuchDevice;
             *error = QStringLiteral("cannot open %1: %2").arg(what, why);
         }
         return opened == 0 ? exitcode::Success : exitcode::PortError;

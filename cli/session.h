@@ -111,6 +111,7 @@ private:
     QStringList m_messages;
     QList<RefusedPort> m_refused;
     int m_lastOpenError = 0;
+    link::PortHolder m_lastOpenHolder;
     int m_portTried = 0;
     std::optional<link::VersionOutcome> m_version;
     core::StoppableDelay m_pause;

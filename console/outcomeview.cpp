@@ -215,7 +215,10 @@ Steps versionShown(const link::VersionOutcome &o, int port)
     return s << link(LinkState::Answered) << text(ctl::txtResp, o.version) << cue(Cue::Success) << clock();
 }
 
-Steps openFailed(int errorCode) { return {message(Icon::Information, link::openErrorMessage(errorCode))}; }
+Steps openFailed(int errorCode, const link::PortHolder &holder)
+{
+    return {message(Icon::Information, link::openErrorMessage(errorCode, holder))};
+}
 
 Steps portShown(int port) { return {text(ctl::cmbComms, QString::number(port))}; }
 

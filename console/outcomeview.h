@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/display.h"
+#include "link/portlock.h"
 #include "link/versionquery.h"
 #include "transponder/continuousreadcycle.h"
 #include "transponder/outcome.h"
@@ -34,8 +35,9 @@ Steps continuousRead(bool running);
 
 // The reader check: what the version query shows for the port it was made on.
 Steps versionShown(const link::VersionOutcome &outcome, int port);
-// A port that could not be opened: its error number, what it means and what to do.
-Steps openFailed(int errorCode);
+// A port that could not be opened: its error number, what it means and what
+// to do; for a busy port, who holds it when that is known.
+Steps openFailed(int errorCode, const link::PortHolder &holder = {});
 // The selector shows a port number: the one the search tries, or the one in use.
 Steps portShown(int port);
 // Start-up's remembered port opened, but no reader answered there.

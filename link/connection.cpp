@@ -48,7 +48,7 @@ int Connection::openAttempt(int port, bool mayReopen)
         break;
     case OpenError::Other: break;
     }
-    emit openFailed(opened.code);
+    emit openFailed(opened.code, opened.holder);
     setState(LinkState::BadReply);
     emit openEnded();
     return 3;

@@ -67,8 +67,9 @@ signals:
     // reported (not for a port that does not exist).
     void openEnded();
     // The port could not be opened for a reason other than its absence; the
-    // system's error number.
-    void openFailed(int errorCode);
+    // system's error number and, for a port another process holds, that
+    // process when it is known.
+    void openFailed(int errorCode, const tavo::link::PortHolder &holder);
     // A version query is about to send its request.
     void versionQueryStarted();
     // A version query's outcome, for the port that was opened.

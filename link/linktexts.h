@@ -18,6 +18,16 @@ inline const QString PermissionDeniedHint =
 inline const QString DeviceBusyHint =
     QStringLiteral("Device busy: another program holds the port.\r\n"
                    "Close that program (a terminal program, or ModemManager probing a new device), then try again.");
+// Below "Error code 16" in place of the hint above when the system names the
+// process that holds the port (by its lock file or its flock). The console's
+// own program is named as the console; %1 its pid.
+inline const QString ConsoleProgram = QStringLiteral("tavo");
+inline const QString ConsoleHoldsPortHint =
+    QStringLiteral("Device busy: the console (tavo, pid %1) holds this port.\r\n"
+                   "Close the console, or pick another port in it, then try again.");
+// %1 the program's name as the system gives it, %2 its pid.
+inline const QString ProgramHoldsPortHint =
+    QStringLiteral("Device busy: %1 (pid %2) holds this port.\r\nClose that program, then try again.");
 inline const QString BadChecksum = QStringLiteral(" Bad Checksum");
 // %1 the version number, "1.4".
 inline const QString ReaderVersion = QStringLiteral(" Pellix Ver.%1");

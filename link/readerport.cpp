@@ -22,6 +22,13 @@ namespace tavo::link {
 
 namespace {
 #ifdef Q_OS_UNIX
+// A bare name ("ttyACM0") the serial port looks for among the devices.
+bool isBare(const QString &device)
+{
+    return !device.startsWith(QLatin1Char('/')) && !device.startsWith(QLatin1String("./")) &&
+           !device.startsWith(QLatin1String("../"));
+}
+
 bool isMissing(const QString &path)
 {
     struct stat st {};
@@ -31,17 +38,45 @@ bool isMissing(const QString &path)
 
 // A device that is not there is known without the serial port's lock file
 // and without opening anything: the search at start-up passes over fifty of
-// them. A bare name ("ttyACM0") the serial port looks for among the devices.
+// them.
 bool isAbsent(const QString &device)
 {
 #ifdef Q_OS_UNIX
-    const bool bare = !device.startsWith(QLatin1Char('/')) && !device.startsWith(QLatin1String("./")) &&
-                      !device.startsWith(QLatin1String("../"));
-    return isMissing(device) && (!bare || isMissing(QStringLiteral("/dev/") + device));
+    return isMissing(device) && (!isBare(device) || isMissing(QStringLiteral("/dev/") + device));
 #else
     Q_UNUSED(device);
     return false; // a port name there is no path
 #endif
+}
+
+// The device as the serial port opens it, by its own name. Its lock file is
+// named after that name, so one device has one lock however many links lead
+// to it, and a second program reaching it through another link is told that
+// it is busy (root passes the kernel's exclusive open).
+QString systemPath(const QString &device)
+{
+    const QString real = QFileInfo(device).canonicalFilePath();
+    if (!real.isEmpty())
+        return real;
+#ifdef Q_OS_UNIX
+    if (isBare(device)) {
+        const QString inDev = QFileInfo(QStringLiteral("/dev/") + device).canonicalFilePath();
+        if (!inDev.isEmpty())
+            return inDev;
+    }
+#endif
+    return device;
+}
+
+OpenResult failure(int code, const PortHolder &holder = {})
+{
+    switch (code) {
+    case ENOENT:
+    case ENXIO:
+    case ENODEV: return {OpenError::InvalidPort, code};
+    case EBUSY: return {OpenError::AlreadyOpen, code, holder};
+    default: return {OpenError::Other, code};
+    }
 }
 } // namespace
 
@@ -73,7 +108,7 @@ ReaderPort::ReaderPort(QObject *parent) : QObject(parent)
     connect(&m_port, &QSerialPort::errorOccurred, this, &ReaderPort::onError);
 }
 
-ReaderPort::~ReaderPort() { m_port.close(); }
+ReaderPort::~ReaderPort() { close(); }
 
 PortClaim ReaderPort::claim() { return m_claimed ? PortClaim() : PortClaim(this); }
 
@@ -84,34 +119,33 @@ OpenResult ReaderPort::open(const QString &device)
     m_device = device;
     if (device.isEmpty() || isAbsent(device))
         return {OpenError::InvalidPort, ENOENT};
-    // The port's lock file is named after the name it is opened by. Opened
-    // by the device's own name, one device has one lock however many links
-    // lead to it, and a second program reaching it through another link is
-    // told that it is busy (root passes the kernel's exclusive open).
-    const QString real = QFileInfo(device).canonicalFilePath();
-    m_port.setPortName(real.isEmpty() ? device : real);
+    const QString path = systemPath(device);
+    // Another program's hold is looked at before anything here touches the
+    // line, whose settings the serial port changes as it opens: a lock file
+    // whose process is alive (which the serial port takes over as root),
+    // then a flock (which it does not know of).
+    const PortHolder named = lockFileHolder(path);
+    if (named.pid > 0)
+        return failure(EBUSY, named);
+    if (const int code = m_lock.take(path))
+        return failure(code, code == EBUSY ? flockHolder(path) : PortHolder{});
+    m_port.setPortName(path);
     const bool opened = m_port.open(QIODevice::ReadWrite);
     const bool configured = opened && m_port.setBaudRate(BaudRate) && m_port.setDataBits(QSerialPort::Data8) &&
                             m_port.setParity(QSerialPort::NoParity) && m_port.setStopBits(QSerialPort::OneStop) &&
                             m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (configured)
         return {};
-    const int code = opened ? (errno ? errno : EIO) : openErrorNumber(device, m_port.error());
-    m_port.close();
-    m_port.clearError();
-    switch (code) {
-    case ENOENT:
-    case ENXIO:
-    case ENODEV: return {OpenError::InvalidPort, code};
-    case EBUSY: return {OpenError::AlreadyOpen, code};
-    default: return {OpenError::Other, code};
-    }
+    const int code = opened ? (errno ? errno : EIO) : openErrorNumber(path, m_port.error());
+    close();
+    return failure(code);
 }
 
 void ReaderPort::close()
 {
     m_port.close();
     m_port.clearError();
+    m_lock.release();
 }
 
 Exchange ReaderPort::ReaderExchange(const QString &frame, int waitMs)
@@ -168,8 +202,10 @@ void ReaderPort::onError(QSerialPort::SerialPortError error)
 {
     // A device that went away keeps failing every read; close it so the next
     // exchange ends quietly in no reply and the next open starts afresh.
-    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
         m_port.close();
+        m_lock.release();
+    }
 }
 
 int openErrorNumber(const QString &device, QSerialPort::SerialPortError error)
@@ -193,19 +229,33 @@ int openErrorNumber(const QString &device, QSerialPort::SerialPortError error)
 #endif
 }
 
-QString openErrorMessage(int code)
+namespace {
+// What the number means and, where it is known, what to do.
+QString openErrorHint(int code, const PortHolder &holder)
 {
-    QString message = texts::ErrorCode + QString::number(code);
     switch (code) {
-    case EACCES: return message + QStringLiteral("\r\n") + texts::PermissionDeniedHint;
-    case EBUSY: return message + QStringLiteral("\r\n") + texts::DeviceBusyHint;
+    case EACCES: return texts::PermissionDeniedHint;
+    case EBUSY:
+        if (holder.pid <= 0 || holder.program.isEmpty())
+            return texts::DeviceBusyHint;
+        if (holder.program == texts::ConsoleProgram)
+            return texts::ConsoleHoldsPortHint.arg(holder.pid);
+        return texts::ProgramHoldsPortHint.arg(holder.program).arg(holder.pid);
     default: break;
     }
 #ifdef Q_OS_UNIX
-    // Elsewhere the number is the serial control's own, which the system cannot name.
-    message += QStringLiteral("\r\n") + qt_error_string(code);
+    return qt_error_string(code);
+#else
+    return {}; // the number is the serial control's own, which the system cannot name
 #endif
-    return message;
+}
+} // namespace
+
+QString openErrorMessage(int code, const PortHolder &holder)
+{
+    const QString message = texts::ErrorCode + QString::number(code);
+    const QString hint = openErrorHint(code, holder);
+    return hint.isEmpty() ? message : message + QStringLiteral("\r\n") + hint;
 }
 
 bool isOpenErrorMessage(const QString &message) { return message.startsWith(texts::ErrorCode); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/exchange.h"
+#include "link/portlock.h"
 
 #include <QObject>
 #include <QSerialPort>
@@ -17,6 +18,7 @@ enum class OpenError {
 struct OpenResult {
     OpenError error = OpenError::None;
     int code = 0;
+    PortHolder holder; // for a device another process holds, that process when it is known
 };
 
 // How an exchange waits for its reply.
@@ -90,6 +92,7 @@ private:
     void waitForReply(int waitMs);
 
     QSerialPort m_port;
+    DeviceLock m_lock;
     QString m_device;
     bool m_claimed = false;
     ReplyWait m_replyWait = ReplyWait::Fixed;
@@ -99,8 +102,9 @@ private:
 int openErrorNumber(const QString &device, QSerialPort::SerialPortError error);
 
 // What the operator is shown when a port cannot be opened: "Error code n"
-// first, then what the number means and, where it is known, what to do.
-QString openErrorMessage(int code);
+// first, then what the number means and, where it is known, what to do; for a
+// busy device, who holds it when that is known.
+QString openErrorMessage(int code, const PortHolder &holder = {});
 // Whether a shown message is that of a port that could not be opened.
 bool isOpenErrorMessage(const QString &message);
 

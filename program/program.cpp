@@ -83,14 +83,14 @@ void Program::connectReaderCheck()
     connect(c, &link::Connection::portTried, this, [this](int port) { apply(view::portShown(port)); });
     connect(c, &link::Connection::linkChanged, this, [this](link::LinkState state) { apply(step::link(state)); });
     connect(c, &link::Connection::openEnded, this, [this] { apply(step::focus(ctl::cmdRead)); });
-    connect(c, &link::Connection::openFailed, this, [this](int code) {
+    connect(c, &link::Connection::openFailed, this, [this](int code, const link::PortHolder &holder) {
         // A port that cannot be opened is said on the terminal too, where the
         // way out (a command to type) can be copied from.
         if (!m_exiting)
             std::fprintf(
                 stderr, "tavo: %s\n",
-                qPrintable(link::openErrorMessage(code).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
-        apply(view::openFailed(code));
+                qPrintable(link::openErrorMessage(code, holder).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
+        apply(view::openFailed(code, holder));
     });
     connect(c, &link::Connection::versionQueryStarted, this, [this] { apply(step::text(ctl::txtResp, QString())); });
     connect(c, &link::Connection::versionChecked, this,

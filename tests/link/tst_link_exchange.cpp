@@ -23,6 +23,7 @@ using tavo::sim::VirtualReader;
 Q_DECLARE_METATYPE(tavo::link::ExchangeOutcome)
 Q_DECLARE_METATYPE(tavo::link::OpenError)
 Q_DECLARE_METATYPE(tavo::link::ReplyWait)
+Q_DECLARE_METATYPE(tavo::link::PortHolder)
 
 namespace {
 const QString VersionFrame = QStringLiteral("01010302");
@@ -298,6 +299,7 @@ private slots:
         const OpenResult r = port.open(m_reader->slavePath());
         QCOMPARE(r.error, OpenError::AlreadyOpen);
         QCOMPARE(r.code, EBUSY);
+        QCOMPARE(r.holder.pid, qint64(::getpid())); // by the serial port's lock file
         other.close();
         QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::None);
         QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::AlreadyOpen); // open here already
@@ -308,23 +310,36 @@ private slots:
     void shouldSayWhatAnOpenErrorMeansBelowItsNumber_data()
     {
         QTest::addColumn<int>("code");
+        QTest::addColumn<PortHolder>("holder");
         QTest::addColumn<QStringList>("wayOut");
         QTest::newRow("permission denied")
-            << EACCES << QStringList{"Permission denied", "dialout", "    sudo usermod -aG dialout $USER", "log out"};
-        QTest::newRow("device busy") << EBUSY << QStringList{"another program holds the port", "ModemManager"};
-        QTest::newRow("not a terminal") << ENOTTY << QStringList{};
+            << EACCES << PortHolder{}
+            << QStringList{"Permission denied", "dialout", "    sudo usermod -aG dialout $USER", "log out"};
+        QTest::newRow("device busy, its holder not known")
+            << EBUSY << PortHolder{} << QStringList{"another program holds the port", "ModemManager"};
+        QTest::newRow("device busy, a process but no name")
+            << EBUSY << PortHolder{77, {}} << QStringList{"another program holds the port", "ModemManager"};
+        QTest::newRow("device busy, held by a terminal program")
+            << EBUSY << PortHolder{1234, "minicom"}
+            << QStringList{"Device busy: minicom (pid 1234) holds this port.", "Close that program"};
+        QTest::newRow("device busy, held by the console")
+            << EBUSY << PortHolder{77, "tavo"}
+            << QStringList{"Device busy: the console (tavo, pid 77) holds this port.", "Close the console"};
+        QTest::newRow("not a terminal") << ENOTTY << PortHolder{} << QStringList{};
     }
     void shouldSayWhatAnOpenErrorMeansBelowItsNumber()
     {
         QFETCH(int, code);
+        QFETCH(PortHolder, holder);
         QFETCH(QStringList, wayOut);
-        const QString message = openErrorMessage(code);
+        const QString message = openErrorMessage(code, holder);
         const QStringList lines = message.split(QStringLiteral("\r\n"));
         QCOMPARE(lines.first(), QStringLiteral("Error code %1").arg(code));
         QVERIFY2(lines.size() > 1 && !lines.at(1).trimmed().isEmpty(), qPrintable(message)); // what it means
         for (const QString &words : wayOut)
             QVERIFY2(message.contains(words), qPrintable(message));
         QCOMPARE(message.contains(QStringLiteral("dialout")), code == EACCES);
+        QCOMPARE(message.contains(QStringLiteral("ModemManager")), code == EBUSY && holder.program.isEmpty());
         QVERIFY(isOpenErrorMessage(message));
     }
 

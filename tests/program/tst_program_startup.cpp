@@ -349,12 +349,16 @@ private slots:
         f.writeIni("[General]\nPort=7\n");
         f.start();
         f.messages.clear();
-        // Held by its own name; the console opens it through the link.
+        // Held by its own name; the console opens it through the link. The
+        // holder, this very process, is named as the system names it.
         QSerialPort other(held.slavePath());
         QVERIFY(other.open(QIODevice::ReadWrite));
+        QFile comm(QStringLiteral("/proc/self/comm"));
+        QVERIFY(comm.open(QIODevice::ReadOnly));
+        const tavo::link::PortHolder self{QCoreApplication::applicationPid(), QString(comm.readAll()).trimmed()};
         kit::pick(f.window(), ctl::cmbComms, QStringLiteral("4"));
         QCOMPARE(f.messages,
-                 (QList{information(tavo::link::openErrorMessage(EBUSY)), critical(texts::CheckPort.arg("4"))}));
+                 (QList{information(tavo::link::openErrorMessage(EBUSY, self)), critical(texts::CheckPort.arg("4"))}));
         QCOMPARE(f.colour(ctl::cmbComms), colours::Yellow);
         QVERIFY(held.requests().isEmpty());
     }
