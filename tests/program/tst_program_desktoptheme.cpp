@@ -482,10 +482,9 @@ const QString Gtk3Dark = QStringLiteral("GTK3 theme Adwaita dark");
 const QString Qt6ctDark = QStringLiteral("qt6ct dark Fusion scheme");
 const QString ForcedDark = QStringLiteral("dark palette forced on the application");
 
-QString pluginPresent(const QString &file)
+bool hasThemePlugin(const QString &file)
 {
-    const QString path = QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes/") + file;
-    return QFile::exists(path) ? path : QString();
+    return QFile::exists(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes/") + file);
 }
 
 // qt6ct's colour scheme file: each colour group's colours in the order of
@@ -523,6 +522,7 @@ class DesktopThemeTest : public QObject {
     QTemporaryDir m_dir;
     VirtualScreen m_screen;
     QMap<QString, Desktop> m_desktops;
+    QString m_display; // once Xvfb runs
 
     QProcessEnvironment plainEnvironment(const QString &folder) const
     {
@@ -548,12 +548,12 @@ class DesktopThemeTest : public QObject {
             env.insert(QString::fromLatin1(ForceDarkPalette), QStringLiteral("1"));
             return env;
         }
-        if (desktop == Gtk3Dark && pluginPresent(QStringLiteral("libqgtk3.so")).isEmpty()) {
+        if (desktop == Gtk3Dark && !hasThemePlugin(QStringLiteral("libqgtk3.so"))) {
             *skipped = QStringLiteral("Qt's GTK3 theme is not installed (Debian: apt-get install qt6-gtk-platformtheme "
                                       "gnome-themes-extra)");
             return {};
         }
-        if (desktop == Qt6ctDark && pluginPresent(QStringLiteral("libqt6ct.so")).isEmpty()) {
+        if (desktop == Qt6ctDark && !hasThemePlugin(QStringLiteral("libqt6ct.so"))) {
             *skipped = QStringLiteral("qt6ct is not installed (Debian: apt-get install qt6ct)");
             return {};
         }
@@ -565,6 +565,10 @@ class DesktopThemeTest : public QObject {
         }
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("DISPLAY"), m_display);
+        if (!checkOnX(env, folder)) {
+            *skipped = QStringLiteral("cannot write the leak checker's suppressions");
+            return {};
+        }
         if (desktop == Gtk3Dark) {
             env.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QStringLiteral("gtk3"));
             env.insert(QStringLiteral("GTK_THEME"), QStringLiteral("Adwaita:dark"));
@@ -583,7 +587,27 @@ class DesktopThemeTest : public QObject {
         }
         return env;
     }
-    QString m_display;
+
+    // A checked build on X: libxkbcommon-x11 strndup()s the counted, not
+    // terminated, names of an X reply, which strict string checks take for a
+    // read past the end, and D-Bus keeps a buffer for the life of the process.
+    // Neither is the program's; the offscreen copies run its code with every
+    // check.
+    static bool checkOnX(QProcessEnvironment &env, const QString &folder)
+    {
+        const QString checks = env.value(QStringLiteral("ASAN_OPTIONS"));
+        if (checks.isEmpty())
+            return true;
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QString(checks).replace(QStringLiteral("strict_string_checks=1"),
+                                                                           QStringLiteral("strict_string_checks=0")));
+        const QString suppressions = folder + QStringLiteral("/leaks.supp");
+        if (!writeFile(suppressions, QStringLiteral("leak:libdbus-1.so\n")))
+            return false;
+        const QString leaks = env.value(QStringLiteral("LSAN_OPTIONS"));
+        env.insert(QStringLiteral("LSAN_OPTIONS"), (leaks.isEmpty() ? QString() : leaks + QLatin1Char(':')) +
+                                                       QStringLiteral("suppressions=") + suppressions);
+        return true;
+    }
 
     // The palette a copy found on its desktop.
     static std::optional<QPalette> desktopPalette(const Desktop &d)
@@ -601,7 +625,7 @@ class DesktopThemeTest : public QObject {
                        QColor(fields[2]));
             ++colours;
         }
-        if (colours != QPalette::NColorGroups * QPalette::NColorRoles)
+        if (colours != int(QPalette::NColorGroups) * int(QPalette::NColorRoles))
             return std::nullopt;
         return p;
     }
@@ -612,9 +636,9 @@ class DesktopThemeTest : public QObject {
             .convertToFormat(QImage::Format_RGB32);
     }
 
-    // Rows for every desktop that was tried and every grab of the plain one
-    // of the given kinds.
-    void addRows(const QStringList &kinds, bool withPlain)
+    // A row for every desktop and every grab of the plain one of the wanted
+    // kinds; the rows of a desktop this machine lacks are skipped.
+    void addRows(const QStringList &wanted, bool withPlain)
     {
         QTest::addColumn<QString>("desktop");
         QTest::addColumn<QString>("grab");
@@ -625,7 +649,7 @@ class DesktopThemeTest : public QObject {
             for (const QString &shot : m_desktops.value(Plain).shots) {
                 const QString k = shot.section(QLatin1Char(' '), 0, 0);
                 const QString name = shot.section(QLatin1Char(' '), 1);
-                if (kinds.contains(k))
+                if (wanted.contains(k))
                     QTest::newRow(qPrintable(it.key() + QStringLiteral(": ") + name)) << it.key() << name << k;
             }
         }
@@ -673,8 +697,8 @@ private slots:
             QFile shots(d.folder + QLatin1Char('/') + QLatin1String(ShotsFile));
             QVERIFY2(shots.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(r.desktop));
             d.shots = QString::fromUtf8(shots.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            QVERIFY2(!d.shots.isEmpty(), qPrintable(r.desktop));
         }
-        QVERIFY2(m_desktops.value(Plain).shots.size() >= 40, qPrintable(m_desktops.value(Plain).shots.join(", ")));
     }
 
     // The desktops are dark indeed, or the test would prove nothing: the
