@@ -9,6 +9,9 @@ cd "$(dirname "$0")"
 # package with its dependencies and manual pages, read the pages back and judge
 # the package with these.
 PACKAGES+=(desktop-file-utils appstream dpkg-dev help2man man-db lintian)
+# The window is grabbed under dark desktop themes: Qt's GTK3 theme with
+# Adwaita's dark variant, and a dark qt6ct scheme (on Xvfb, from PACKAGES).
+PACKAGES+=(qt6-gtk-platformtheme gnome-themes-extra qt6ct)
 
 checks=yes
 [ "${1:-}" = quick ] && checks=no

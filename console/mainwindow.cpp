@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
@@ -187,9 +188,12 @@ void MainWindow::setUpLook()
         setStyle(m_style);
         for (QWidget *widget : findChildren<QWidget *>())
             widget->setStyle(m_style);
-        setPalette(m_style->standardPalette());
     }
-    greyDisabledText(this);
+    // The program's own colours, not the style's: Fusion takes the desktop
+    // theme's. The menus are windows of their own and pass on nothing.
+    setOwnPalette(this);
+    for (QMenu *menu : findChildren<QMenu *>())
+        setOwnPalette(menu);
 
     // A frame's font is its caption's; the controls inside keep the window's.
     const QFont windowFont = fontOf(WindowFont);

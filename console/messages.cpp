@@ -1,6 +1,7 @@
 #include "console/messages.h"
 
 #include "console/consoletexts.h"
+#include "console/widgetcolours.h"
 
 #include <QMessageBox>
 
@@ -24,6 +25,7 @@ void showMessage(QWidget *parent, tavo::console::Icon icon, const QString &text)
                     texts::MessageTitle, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
                     QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText); // a reply text is never markup
+    setOwnPalette(&box);
     box.exec();
 }
 

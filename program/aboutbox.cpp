@@ -35,6 +35,7 @@ AboutBox::AboutBox(const core::AppFolders &folders, QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
 
+    console::setOwnPalette(this);
     console::setBackground(this, console::colours::LightGrey);
     console::setBackground(m_ui->Line1, console::colours::Grey);
 

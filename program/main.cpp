@@ -1,3 +1,4 @@
+#include "console/widgetcolours.h"
 #include "core/appfolders.h"
 #include "core/stopsignals.h"
 #include "program/program.h"
@@ -8,7 +9,6 @@
 #include <QCommandLineParser>
 #include <QDirIterator>
 #include <QIcon>
-#include <QStyleFactory>
 #include <QTimer>
 
 #include <cstdio>
@@ -82,8 +82,9 @@ int main(int argc, char *argv[])
     for (QDirIterator it(QStringLiteral(":/icons/hicolor"), QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
         icon.addFile(it.next());
     QApplication::setWindowIcon(icon);
-    // Fusion paints the command buttons in their own colours on every desktop.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // The window's colours are the program's own on every desktop, dark themes
+    // included.
+    tavo::console::useOwnLook();
     QApplication::setQuitOnLastWindowClosed(false); // only Exit ends the program
 
     tavo::program::Program program(
