@@ -50,11 +50,16 @@ Program::Program(const core::AppFolders &folders, QObject *parent)
         // during the wait, and the password box shows it as it then stands.
         const transponder::Outcome read = transponder::ReadPage(line, *this);
         apply(view::operationShown(view::Operation::Read, read, isTicked(ctl::chkSelect)));
+        runWaitingPick();
     });
-    connect(w, &MainWindow::writeClicked, this,
-            [this, line] { apply(view::operationShown(view::Operation::Write, transponder::WritePage(line, *this))); });
-    connect(w, &MainWindow::lockClicked, this,
-            [this, line] { apply(view::operationShown(view::Operation::Lock, transponder::LockPage(line, *this))); });
+    connect(w, &MainWindow::writeClicked, this, [this, line] {
+        apply(view::operationShown(view::Operation::Write, transponder::WritePage(line, *this)));
+        runWaitingPick();
+    });
+    connect(w, &MainWindow::lockClicked, this, [this, line] {
+        apply(view::operationShown(view::Operation::Lock, transponder::LockPage(line, *this)));
+        runWaitingPick();
+    });
     connect(w, &MainWindow::contReadClicked, this, &Program::startStopContinuousRead);
     connect(w->timer2(), &QTimer::timeout, m_contRead.get(), &transponder::ContinuousRead::tick);
     connect(m_contRead.get(), &transponder::ContinuousRead::runningChanged, this, [this](bool running) {
@@ -119,6 +124,7 @@ void Program::StartUp()
     m_window->show();
     apply(step::text(ctl::lblReader, link::texts::ReaderName));
     m_connection->discover(remembered);
+    runWaitingPick();
 }
 
 void Program::Exit()
@@ -199,14 +205,23 @@ void Program::switchSound()
 
 void Program::pickPort()
 {
-    // A continuous read holds the port through each cycle's wait, where a pick
-    // nearly always lands: the pick waits for the cycle to end, and the
-    // selector keeps showing the port picked until then.
-    const QString picked = text(ctl::cmbComms);
-    m_contRead->betweenCycles([this, picked] {
+    // A pick nearly always lands inside a wait of whatever holds the port (an
+    // operation, the search, another pick, a continuous-read cycle): it waits
+    // for that to end, and the selector keeps showing the port picked until
+    // then. The search gives way to it after its exchange; the last pick counts.
+    m_waitingPick = text(ctl::cmbComms);
+    m_connection->yieldToPick();
+    m_contRead->betweenCycles([this] { runWaitingPick(); });
+}
+
+void Program::runWaitingPick()
+{
+    // Whatever holds the port calls here again once it has shown its outcome.
+    while (m_waitingPick && !m_exiting && !m_port.isBusy()) {
+        const QString picked = *std::exchange(m_waitingPick, std::nullopt);
         apply(step::text(ctl::cmbComms, picked));
         m_connection->pickPort(link::portNumber(picked));
-    });
+    }
 }
 
 void Program::startStopContinuousRead()
