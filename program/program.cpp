@@ -33,6 +33,14 @@ namespace tavo::program {
 using namespace console;
 namespace view = console::view;
 
+namespace {
+// A message box's text on standard error too, one line per line.
+void sayOnTerminal(QString text)
+{
+    std::fprintf(stderr, "tavo: %s\n", qPrintable(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
+}
+} // namespace
+
 Program::Program(const QString &folder, QObject *parent) : Program(core::foldersBeside(folder), parent) {}
 
 Program::Program(const core::AppFolders &folders, QObject *parent)
@@ -89,16 +97,21 @@ void Program::connectReaderCheck()
         // A port that cannot be opened is said on the terminal too, where the
         // way out (a command to type) can be copied from.
         if (!m_exiting)
-            std::fprintf(
-                stderr, "tavo: %s\n",
-                qPrintable(link::openErrorMessage(code).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
+            sayOnTerminal(link::openErrorMessage(code));
         apply(view::openFailed(code));
     });
     connect(c, &link::Connection::versionQueryStarted, this, [this] { apply(step::text(ctl::txtResp, QString())); });
     connect(c, &link::Connection::versionChecked, this,
             [this](const link::VersionOutcome &outcome, int port) { apply(view::versionShown(outcome, port)); });
     connect(c, &link::Connection::readerNotConnected, this, [this] { apply(view::readerNotConnected()); });
-    connect(c, &link::Connection::noReaderFound, this, [this] { apply(view::noReaderFound()); });
+    connect(c, &link::Connection::noReaderFound, this, [this] {
+        // A reader the port numbers do not reach is named, with the line that
+        // gives it a number, in the box and on the terminal.
+        const QString hint = link::unreachedDevicesHint(link::unreachedDevices(m_settings), m_iniPath);
+        if (!hint.isEmpty() && !m_exiting)
+            sayOnTerminal(hint);
+        apply(view::noReaderFound(hint));
+    });
     connect(c, &link::Connection::pickRefused, this, [this](int port) {
         apply(step::text(ctl::cmbComms, port > 0 ? QString::number(port) : m_rememberedPort));
     });

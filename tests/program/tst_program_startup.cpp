@@ -242,10 +242,6 @@ private slots:
 
     void shouldSearchWhenThereIsNoSettingsFile()
     {
-        for (int n = 0; n < 50; ++n) {
-            if (QFile::exists(QStringLiteral("/dev/ttyUSB%1").arg(n)))
-                QSKIP("this machine has serial adapters of its own");
-        }
         Fixture f;
         f.start();
         QCOMPARE(f.messages, QList{critical(texts::NoConnection)});
