@@ -83,9 +83,10 @@ QList<PortEntry> listPorts(const core::SettingsFile &settings)
         if (listed.contains(it.key()))
             continue;
         PortEntry e;
-        e.byId = byId.value(it.key());
-        // A device known by its by-id name alone is listed by its node, as the others are.
-        e.device = it->device == e.byId ? it.key() : it->device;
+        // Listed by its node, as the others are.
+        const bool byIdName = it->device.startsWith(link::devFolder() + QStringLiteral("/serial/by-id/"));
+        e.device = byIdName ? it.key() : it->device;
+        e.byId = byIdName ? it->device : byId.value(it.key());
         e.unreached = *it;
         entries.append(e);
     }

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -28,26 +29,36 @@ QString realDevice(const QString &path) { return QFileInfo(path).canonicalFilePa
 // The nodes a USB serial adapter or a USB modem-class reader gets.
 const QStringList UsbNodes{QStringLiteral("ttyACM*"), QStringLiteral("ttyUSB*")};
 
-// Every serial device present, once however many names lead to it: by its
-// own node for a ttyACM or ttyUSB device (the nodes are looked at first),
-// else by its first by-id name.
+// Every serial device present, once however many names lead to it, in the
+// order of its node: by its first by-id name when it has one (a name that
+// stays put when the device is plugged in again), else by its own node.
 QList<QPair<QString, QString>> presentDevices()
 {
     const QDir dev(devFolder());
     QList<QPair<QString, QString>> found; // real device, name to give
-    QSet<QString> seen;
-    const auto add = [&](const QString &real, const QString &name) {
-        if (!real.isEmpty() && !seen.contains(real)) {
-            seen.insert(real);
-            found.append({real, name});
-        }
-    };
+    QHash<QString, qsizetype> at;         // real device -> its place in found
+    QSet<QString> byIdNamed;
     const QDir::Filters entries = QDir::System | QDir::Files | QDir::NoDotAndDotDot;
-    for (const QFileInfo &node : dev.entryInfoList(UsbNodes, entries, QDir::Name))
-        add(realDevice(node.absoluteFilePath()), node.absoluteFilePath());
+    for (const QFileInfo &node : dev.entryInfoList(UsbNodes, entries, QDir::Name)) {
+        const QString real = realDevice(node.absoluteFilePath());
+        if (!real.isEmpty() && !at.contains(real)) {
+            at.insert(real, found.size());
+            found.append({real, node.absoluteFilePath()});
+        }
+    }
     const QDir byId(dev.filePath(QStringLiteral("serial/by-id")));
-    for (const QFileInfo &link : byId.entryInfoList(entries, QDir::Name))
-        add(realDevice(link.absoluteFilePath()), link.absoluteFilePath());
+    for (const QFileInfo &link : byId.entryInfoList(entries, QDir::Name)) {
+        const QString real = realDevice(link.absoluteFilePath());
+        if (real.isEmpty() || byIdNamed.contains(real))
+            continue;
+        byIdNamed.insert(real);
+        if (at.contains(real)) {
+            found[at.value(real)].second = link.absoluteFilePath();
+        } else {
+            at.insert(real, found.size());
+            found.append({real, link.absoluteFilePath()});
+        }
+    }
     return found;
 }
 #endif

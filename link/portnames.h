@@ -43,8 +43,7 @@ QString portsLine(int n, const QString &device);
 
 // A serial device present that no port number from 1 to 50 opens.
 struct UnreachedDevice {
-    // Its node (/dev/ttyACM0), or its /dev/serial/by-id/ name when its node
-    // is no ttyACM or ttyUSB device.
+    // Its /dev/serial/by-id/ name when it has one, else its node (/dev/ttyACM0).
     QString device;
     // The port number its [Ports] line would give it: the first with no
     // [Ports] line whose own device is absent, each device its own; 0 when

@@ -52,9 +52,13 @@ private slots:
             << QStringList{"ttyUSB0", "ttyACM0"} << QByteArray() << QStringList{"COM2=@/ttyACM0"};
         QTest::newRow("an adapter beyond port 50")
             << QStringList{"ttyUSB50"} << QByteArray() << QStringList{"COM1=@/ttyUSB50"};
-        QTest::newRow("by its node, whatever by-id names lead there")
-            << QStringList{"ttyACM0", "serial/by-id/usb-Pellix_Reader_0001-if00>../../ttyACM0"} << QByteArray()
-            << QStringList{"COM1=@/ttyACM0"};
+        QTest::newRow("by its first by-id name, which stays put")
+            << QStringList{"ttyACM0", "serial/by-id/usb-Pellix_Reader_0001-if00>../../ttyACM0",
+                           "serial/by-id/usb-Pellix_Reader_0001-if01>../../ttyACM0"}
+            << QByteArray() << QStringList{"COM1=@/serial/by-id/usb-Pellix_Reader_0001-if00"};
+        QTest::newRow("in the order of their nodes")
+            << QStringList{"ttyACM1", "ttyACM0", "serial/by-id/a-reader>../../ttyACM1"} << QByteArray()
+            << QStringList{"COM1=@/ttyACM0", "COM2=@/serial/by-id/a-reader"};
         QTest::newRow("known only by its by-id name")
             << QStringList{"ttyCH343USB0", "serial/by-id/usb-Pellix_Reader_0002-if00>../../ttyCH343USB0"}
             << QByteArray() << QStringList{"COM1=@/serial/by-id/usb-Pellix_Reader_0002-if00"};

@@ -28,7 +28,9 @@ bool make(const QString &dev, const QString &entry)
     return f.open(QIODevice::WriteOnly);
 }
 
-const QStringList ReaderDevices{"ttyACM0", "serial/by-id/usb-Pellix_Reader_0001-if00>../../ttyACM0", "ttyCH343USB0",
+// A modem-class reader that no device database gave a by-id name, and one
+// whose node the port numbers' rule does not cover, known by its by-id name.
+const QStringList ReaderDevices{"ttyACM0", "ttyCH343USB0",
                                 "serial/by-id/usb-Pellix_Reader_0002-if00>../../ttyCH343USB0"};
 
 // The lines below the design's text, @ standing for the folder of devices.
@@ -121,9 +123,7 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         const QStringList lines = run.out.split(QLatin1Char('\n'));
         const QString byId = dev + QStringLiteral("/serial/by-id/usb-Pellix_Reader_0002-if00");
-        QVERIFY2(
-            lines.contains(QStringLiteral("-\t%1/ttyACM0\t%1/serial/by-id/usb-Pellix_Reader_0001-if00\t-\t-").arg(dev)),
-            qPrintable(run.out));
+        QVERIFY2(lines.contains(QStringLiteral("-\t%1/ttyACM0\t-\t-\t-").arg(dev)), qPrintable(run.out));
         QVERIFY2(lines.contains(QStringLiteral("-\t%1/ttyCH343USB0\t%2\t-\t-").arg(dev, byId)), qPrintable(run.out));
         const QStringList below = linesBelow(rig.iniPath(), dev);
         QVERIFY2(run.out.endsWith(QLatin1Char('\n') + below.join(QLatin1Char('\n')) + QLatin1Char('\n')),
