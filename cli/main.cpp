@@ -110,13 +110,14 @@ int listPortsCommand(const core::SettingsFile &settings, const Options &o)
 {
     const QList<PortEntry> ports = listPorts(settings);
     if (!o.json) {
-        outText(formatPorts(ports).toLocal8Bit());
+        outText(formatPorts(ports, settings.path()).toLocal8Bit());
         return exitcode::Success;
     }
     for (const PortEntry &e : ports) {
         QJsonObject obj{{QStringLiteral("command"), command::Ports},    {QStringLiteral("port"), e.number},
                         {QStringLiteral("device"), e.device},           {QStringLiteral("byId"), e.byId},
-                        {QStringLiteral("description"), e.description}, {QStringLiteral("usb"), e.usbId}};
+                        {QStringLiteral("description"), e.description}, {QStringLiteral("usb"), e.usbId},
+                        {QStringLiteral("portsLine"), e.portsLine()}};
         out(QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact)));
     }
     return exitcode::Success;

@@ -21,7 +21,7 @@ QString canonical(const QString &path)
 QMap<QString, QString> byIdNames()
 {
     QMap<QString, QString> names;
-    const QDir dir(QStringLiteral("/dev/serial/by-id"));
+    const QDir dir(link::devFolder() + QStringLiteral("/serial/by-id"));
     for (const QFileInfo &link : dir.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
         names.insert(canonical(link.absoluteFilePath()), link.absoluteFilePath());
     return names;
@@ -48,6 +48,9 @@ QList<PortEntry> listPorts(const core::SettingsFile &settings)
     QMap<QString, QString> mapped;
     const QMap<QString, int> numbers = portNumbers(settings, &mapped);
     const QMap<QString, QString> byId = byIdNames();
+    QMap<QString, link::UnreachedDevice> unreached;
+    for (const link::UnreachedDevice &u : link::unreachedDevices(settings))
+        unreached.insert(canonical(u.device), u);
     QList<PortEntry> entries;
     QSet<QString> listed;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
@@ -57,6 +60,8 @@ QList<PortEntry> listPorts(const core::SettingsFile &settings)
         listed.insert(key);
         e.number = numbers.value(key, 0);
         e.byId = byId.value(key);
+        if (unreached.contains(key))
+            e.unreached = unreached.value(key);
         e.description = info.description();
         if (info.hasVendorIdentifier() && info.hasProductIdentifier())
             e.usbId = QStringLiteral("%1:%2")
@@ -73,6 +78,18 @@ QList<PortEntry> listPorts(const core::SettingsFile &settings)
         e.byId = byId.value(it.key());
         entries.append(e);
     }
+    // Devices the system's database does not list (or no database runs).
+    for (auto it = unreached.cbegin(); it != unreached.cend(); ++it) {
+        if (listed.contains(it.key()))
+            continue;
+        PortEntry e;
+        // Listed by its node, as the others are.
+        const bool byIdName = it->device.startsWith(link::devFolder() + QStringLiteral("/serial/by-id/"));
+        e.device = byIdName ? it.key() : it->device;
+        e.byId = byIdName ? it->device : byId.value(it.key());
+        e.unreached = *it;
+        entries.append(e);
+    }
     std::sort(entries.begin(), entries.end(), [](const PortEntry &a, const PortEntry &b) {
         const int an = a.number ? a.number : 1000, bn = b.number ? b.number : 1000;
         return an != bn ? an < bn : a.device < b.device;
@@ -80,7 +97,12 @@ QList<PortEntry> listPorts(const core::SettingsFile &settings)
     return entries;
 }
 
-QString formatPorts(const QList<PortEntry> &ports)
+QString PortEntry::portsLine() const
+{
+    return unreached && unreached->freePort > 0 ? link::portsLine(unreached->freePort, unreached->device) : QString();
+}
+
+QString formatPorts(const QList<PortEntry> &ports, const QString &iniPath)
 {
     QString text = QStringLiteral("PORT\tDEVICE\tBY-ID\tDESCRIPTION\tUSB\n");
     for (const PortEntry &e : ports) {
@@ -89,6 +111,15 @@ QString formatPorts(const QList<PortEntry> &ports)
                     .arg(e.number ? QString::number(e.number) : QStringLiteral("-"), e.device, orDash(e.byId),
                          orDash(e.description), orDash(e.usbId));
     }
+    QList<link::UnreachedDevice> unreached;
+    for (const PortEntry &e : ports) {
+        if (e.unreached)
+            unreached.append(*e.unreached);
+    }
+    const QString hint = link::unreachedDevicesHint(unreached, iniPath);
+    if (!hint.isEmpty())
+        text +=
+            QLatin1Char('\n') + QString(hint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + QLatin1Char('\n');
     return text;
 }
 

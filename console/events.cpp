@@ -184,4 +184,29 @@ bool OptionChoices::eventFilter(QObject *, QEvent *event)
     return false;
 }
 
+EnterPresses *EnterPresses::of(QPushButton *button)
+{
+    if (auto *existing = button->findChild<EnterPresses *>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new EnterPresses(button);
+}
+
+EnterPresses::EnterPresses(QPushButton *button) : QObject(button), m_button(button)
+{
+    button->installEventFilter(this);
+}
+
+bool EnterPresses::eventFilter(QObject *, QEvent *event)
+{
+    if (!isReturn(event))
+        return false;
+    const auto *key = static_cast<const QKeyEvent *>(event);
+    // Ctrl+Enter and the like are not a press of the button.
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    if (!key->isAutoRepeat() && m_button->isEnabled())
+        m_button->click();
+    return true;
+}
+
 } // namespace tavo::console::events

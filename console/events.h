@@ -77,6 +77,23 @@ private:
     bool m_wasOn = false;
 };
 
+// Enter, and the keypad's Enter, press a command button that has the focus
+// as a click does, as on the desktops where Enter presses the focused
+// button; Space presses it as before. A key held down presses it once.
+class EnterPresses : public QObject {
+    Q_OBJECT
+public:
+    static EnterPresses *of(QPushButton *button);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit EnterPresses(QPushButton *button);
+
+    QPushButton *m_button = nullptr;
+};
+
 // A combo box's Click: the operator picked an entry from its list (see
 // ListPicks). Text set by code or typed into the box is not a pick.
 template <typename Handler> void onClick(QComboBox *box, QObject *context, Handler handler)
@@ -97,9 +114,10 @@ template <typename Handler> void onClick(QRadioButton *button, QObject *context,
     QObject::connect(OptionChoices::of(button), &OptionChoices::chosen, context, handler);
 }
 
-// A command button's Click.
+// A command button's Click, by the mouse, Space or Enter (see EnterPresses).
 template <typename Handler> void onClick(QPushButton *button, QObject *context, Handler handler)
 {
+    EnterPresses::of(button);
     QObject::connect(button, &QPushButton::clicked, context, [handler](bool) { handler(); });
 }
 

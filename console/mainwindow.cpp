@@ -1,5 +1,6 @@
 #include "console/mainwindow.h"
 
+#include "console/accessiblenames.h"
 #include "console/captionfit.h"
 #include "console/centreonscreen.h"
 #include "console/consoletexts.h"
@@ -140,6 +141,7 @@ MainWindow::MainWindow(CuePlayer *cues, QWidget *parent)
             (child->isWidgetType() || qobject_cast<QAction *>(child) || qobject_cast<QTimer *>(child)))
             m_objects.insert(child->objectName(), child);
     setUpLook();
+    setUpAccessibleNames();
     connectHandlers();
 }
 
@@ -215,6 +217,13 @@ void MainWindow::setUpLook()
         setBackground(control(name), buttonFace);
     for (const ControlColour &c : ForegroundsAtStart)
         setForeground(control(c.control), c.rgb);
+}
+
+void MainWindow::setUpAccessibleNames()
+{
+    new SharedCaption(m_ui->lblPage, {m_ui->cmbReadPage, m_ui->cmbWritePage, m_ui->cmbLockPage});
+    new SharedCaption(m_ui->lblData, {m_ui->txtData2, m_ui->txtData10});
+    nameLinkState(m_ui->fraCommsPorts, console::background(m_ui->cmbComms));
 }
 
 void MainWindow::connectHandlers()
@@ -344,6 +353,8 @@ void MainWindow::applyProperty(const SetProperty &p)
     } else if (const auto *rgb = std::get_if<Rgb>(&p.value); rgb && p.prop == Prop::Background) {
         if (auto *widget = qobject_cast<QWidget *>(target)) {
             setBackground(widget, *rgb);
+            if (widget == m_ui->cmbComms)
+                nameLinkState(m_ui->fraCommsPorts, *rgb);
             done = true;
         }
     }

@@ -77,6 +77,7 @@ protected:
 private:
     void setUpLook();
     void setUpControls();
+    void setUpAccessibleNames();
     void connectHandlers();
 
     void chooseCommand(Command command);

@@ -224,10 +224,11 @@ Steps portShown(int port) { return {text(ctl::cmbComms, QString::number(port))};
 
 Steps readerNotConnected() { return {message(Icon::Critical, link::texts::UnableToConnect)}; }
 
-Steps noReaderFound()
+Steps noReaderFound(const QString &hint)
 {
+    const QString below = hint.isEmpty() ? QString() : QStringLiteral("\r\n") + hint;
     return {text(ctl::cmbComms, QString::number(link::FirstSearchPort)),
-            message(Icon::Critical, link::texts::NoConnection)};
+            message(Icon::Critical, link::texts::NoConnection + below)};
 }
 
 Steps pickFailed(const QString &portText) { return {message(Icon::Critical, link::texts::CheckPort.arg(portText))}; }

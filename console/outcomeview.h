@@ -42,8 +42,9 @@ Steps openFailed(int errorCode, const link::PortHolder &holder = {});
 Steps portShown(int port);
 // Start-up's remembered port opened, but no reader answered there.
 Steps readerNotConnected();
-// The search found no reader: the selector goes back to its first port.
-Steps noReaderFound();
+// The search found no reader: the selector goes back to its first port. A
+// hint (the devices no port number opens) stands below the box's own text.
+Steps noReaderFound(const QString &hint = {});
 // A picked port that could not be opened, as the selector names it.
 Steps pickFailed(const QString &portText);
 // A picked port that opened, without a reader answering there.

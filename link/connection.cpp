@@ -6,6 +6,8 @@
 #include "core/timings.h"
 #include "link/portnames.h"
 
+#include <QScopedValueRollback>
+
 #include <cerrno>
 
 namespace tavo::link {
@@ -74,19 +76,22 @@ ReaderCheck Connection::discover(int rememberedPort)
     PortClaim claim = m_port.claim();
     if (!claim)
         return ended();
+    const QScopedValueRollback<bool> searching(m_searching, true);
+    m_pickWaits = false;
     if (OpenCommPort(rememberedPort) == 0) {
-        if (checkReader().result() != 0)
+        if (checkReader().result() != 0 && !m_pickWaits)
             emit readerNotConnected();
         return ended();
     }
     Delay(timing::SearchStartDelayMs);
-    for (int i = FirstSearchPort; i <= LastSearchPort && !m_cancelled; ++i) {
+    for (int i = FirstSearchPort; i <= LastSearchPort && !searchStopped(); ++i) {
         emit portTried(i);
         if (OpenCommPort(i) == 0 && checkReader().result() == 0)
             return ended();
-        Delay(timing::SearchStepDelayMs);
+        if (!searchStopped())
+            Delay(timing::SearchStepDelayMs);
     }
-    if (m_cancelled)
+    if (searchStopped())
         return ended();
     emit noReaderFound();
     Delay(timing::SearchEndDelayMs);

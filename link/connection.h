@@ -44,6 +44,11 @@ public:
     // The operator picked a port. While another procedure holds the port the
     // pick is refused (pickRefused) and nothing is opened.
     ReaderCheck pickPort(int port);
+    // The operator picked a port while the search holds the line: the pick
+    // wins. The search ends once the exchange under way has ended, tries no
+    // other port and shows no closing box; the pick is the caller's to carry
+    // out then. Outside a search it changes nothing.
+    void yieldToPick() { m_pickWaits = m_searching; }
 
     // A device named outright (the command-line tool's --device) is opened
     // in place of a port number's; having no number, it is never remembered.
@@ -88,6 +93,7 @@ signals:
 private:
     int openAttempt(int port, bool mayReopen);
     ReaderCheck ended() const { return {m_currentPort, m_state}; }
+    bool searchStopped() const { return m_cancelled || m_pickWaits; }
     void setState(LinkState state);
 
     ReaderPort &m_port;
@@ -97,6 +103,8 @@ private:
     LinkState m_state = LinkState::NoReply;
     QString m_device;
     bool m_cancelled = false;
+    bool m_searching = false;
+    bool m_pickWaits = false;
 };
 
 } // namespace tavo::link

@@ -33,6 +33,14 @@ namespace tavo::program {
 using namespace console;
 namespace view = console::view;
 
+namespace {
+// A message box's text on standard error too, one line per line.
+void sayOnTerminal(QString text)
+{
+    std::fprintf(stderr, "tavo: %s\n", qPrintable(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
+}
+} // namespace
+
 Program::Program(const QString &folder, QObject *parent) : Program(core::foldersBeside(folder), parent) {}
 
 Program::Program(const core::AppFolders &folders, QObject *parent)
@@ -50,11 +58,16 @@ Program::Program(const core::AppFolders &folders, QObject *parent)
         // during the wait, and the password box shows it as it then stands.
         const transponder::Outcome read = transponder::ReadPage(line, *this);
         apply(view::operationShown(view::Operation::Read, read, isTicked(ctl::chkSelect)));
+        runWaitingPick();
     });
-    connect(w, &MainWindow::writeClicked, this,
-            [this, line] { apply(view::operationShown(view::Operation::Write, transponder::WritePage(line, *this))); });
-    connect(w, &MainWindow::lockClicked, this,
-            [this, line] { apply(view::operationShown(view::Operation::Lock, transponder::LockPage(line, *this))); });
+    connect(w, &MainWindow::writeClicked, this, [this, line] {
+        apply(view::operationShown(view::Operation::Write, transponder::WritePage(line, *this)));
+        runWaitingPick();
+    });
+    connect(w, &MainWindow::lockClicked, this, [this, line] {
+        apply(view::operationShown(view::Operation::Lock, transponder::LockPage(line, *this)));
+        runWaitingPick();
+    });
     connect(w, &MainWindow::contReadClicked, this, &Program::startStopContinuousRead);
     connect(w->timer2(), &QTimer::timeout, m_contRead.get(), &transponder::ContinuousRead::tick);
     connect(m_contRead.get(), &transponder::ContinuousRead::runningChanged, this, [this](bool running) {
@@ -87,16 +100,21 @@ void Program::connectReaderCheck()
         // A port that cannot be opened is said on the terminal too, where the
         // way out (a command to type) can be copied from.
         if (!m_exiting)
-            std::fprintf(
-                stderr, "tavo: %s\n",
-                qPrintable(link::openErrorMessage(code, holder).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
+            sayOnTerminal(link::openErrorMessage(code, holder));
         apply(view::openFailed(code, holder));
     });
     connect(c, &link::Connection::versionQueryStarted, this, [this] { apply(step::text(ctl::txtResp, QString())); });
     connect(c, &link::Connection::versionChecked, this,
             [this](const link::VersionOutcome &outcome, int port) { apply(view::versionShown(outcome, port)); });
     connect(c, &link::Connection::readerNotConnected, this, [this] { apply(view::readerNotConnected()); });
-    connect(c, &link::Connection::noReaderFound, this, [this] { apply(view::noReaderFound()); });
+    connect(c, &link::Connection::noReaderFound, this, [this] {
+        // A reader the port numbers do not reach is named, with the line that
+        // gives it a number, in the box and on the terminal.
+        const QString hint = link::unreachedDevicesHint(link::unreachedDevices(m_settings), m_iniPath);
+        if (!hint.isEmpty() && !m_exiting)
+            sayOnTerminal(hint);
+        apply(view::noReaderFound(hint));
+    });
     connect(c, &link::Connection::pickRefused, this, [this](int port) {
         apply(step::text(ctl::cmbComms, port > 0 ? QString::number(port) : m_rememberedPort));
     });
@@ -122,6 +140,7 @@ void Program::StartUp()
     m_window->show();
     apply(step::text(ctl::lblReader, link::texts::ReaderName));
     m_connection->discover(remembered);
+    runWaitingPick();
 }
 
 void Program::Exit()
@@ -202,14 +221,23 @@ void Program::switchSound()
 
 void Program::pickPort()
 {
-    // A continuous read holds the port through each cycle's wait, where a pick
-    // nearly always lands: the pick waits for the cycle to end, and the
-    // selector keeps showing the port picked until then.
-    const QString picked = text(ctl::cmbComms);
-    m_contRead->betweenCycles([this, picked] {
+    // A pick nearly always lands inside a wait of whatever holds the port (an
+    // operation, the search, another pick, a continuous-read cycle): it waits
+    // for that to end, and the selector keeps showing the port picked until
+    // then. The search gives way to it after its exchange; the last pick counts.
+    m_waitingPick = text(ctl::cmbComms);
+    m_connection->yieldToPick();
+    m_contRead->betweenCycles([this] { runWaitingPick(); });
+}
+
+void Program::runWaitingPick()
+{
+    // Whatever holds the port calls here again once it has shown its outcome.
+    while (m_waitingPick && !m_exiting && !m_port.isBusy()) {
+        const QString picked = *std::exchange(m_waitingPick, std::nullopt);
         apply(step::text(ctl::cmbComms, picked));
         m_connection->pickPort(link::portNumber(picked));
-    });
+    }
 }
 
 void Program::startStopContinuousRead()

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavo::console {
 class MainWindow;
@@ -79,6 +80,7 @@ private:
     void logWriteFailed(const QString &path, const QString &why);
     void switchSound();
     void pickPort();
+    void runWaitingPick();
     void startStopContinuousRead();
     void connectReaderCheck();
 
@@ -94,6 +96,9 @@ private:
     std::function<void()> m_quit;
     // The port as Settings.INI remembers it, shown until a port is opened.
     QString m_rememberedPort;
+    // A port picked while another procedure held the line, as the selector
+    // named it; carried out when that procedure ends.
+    std::optional<QString> m_waitingPick;
     bool m_exiting = false;
 };
 

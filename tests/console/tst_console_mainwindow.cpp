@@ -556,6 +556,12 @@ private slots:
         QTest::newRow("optContRead") << ctl::optContRead << "CONT. READ (Page 3)";
         QTest::newRow("chkSelect") << ctl::chkSelect << "SELECT";
         QTest::newRow("txtPWD") << ctl::txtPWD << "PWD";
+        QTest::newRow("txtData2") << ctl::txtData2 << "DATA";
+        QTest::newRow("txtData10") << ctl::txtData10 << "DATA";
+        QTest::newRow("txtSerialNo") << ctl::txtSerialNo << "SERIAL NO.";
+        QTest::newRow("txtCode") << ctl::txtCode << "MFG CODE";
+        QTest::newRow("chkMutualAuth") << ctl::chkMutualAuth << "SPECIAL ADDRESSING";
+        QTest::newRow("txtResp") << ctl::txtResp << "Response";
     }
     void shouldNameTheControlsForAssistiveTechnology()
     {
@@ -564,6 +570,96 @@ private slots:
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(m_window->control(control));
         QVERIFY(accessible);
         QCOMPARE(accessible->text(QAccessible::Name), name);
+    }
+
+    // A screen reader speaks a box with the caption that labels it. Qt names
+    // an editable combo box by its text alone ("08"), so the page boxes are
+    // labelled by their caption; where boxes share one place, the caption
+    // labels the one shown and no other.
+    void shouldLabelEachBoxByTheCaptionBesideIt_data()
+    {
+        QTest::addColumn<QStringList>("options"); // clicked in this order
+        QTest::addColumn<QString>("pageList");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("boxes"); // the one shown first, then the others in its place
+        const QStringList pageBoxes{ctl::cmbReadPage, ctl::cmbWritePage, ctl::cmbLockPage};
+        QTest::newRow("read page at start") << QStringList() << QString() << QString() << ctl::lblPage << pageBoxes;
+        QTest::newRow("write page") << QStringList{ctl::optWrite} << QString() << QString() << ctl::lblPage
+                                    << QStringList{ctl::cmbWritePage, ctl::cmbReadPage, ctl::cmbLockPage};
+        QTest::newRow("lock page") << QStringList{ctl::optLock} << QString() << QString() << ctl::lblPage
+                                   << QStringList{ctl::cmbLockPage, ctl::cmbReadPage, ctl::cmbWritePage};
+        QTest::newRow("read page again") << QStringList{ctl::optWrite, ctl::optRead} << QString() << QString()
+                                         << ctl::lblPage << pageBoxes;
+        QTest::newRow("one data byte") << QStringList{ctl::optWrite} << ctl::cmbWritePage << "02" << ctl::lblData
+                                       << QStringList{ctl::txtData2, ctl::txtData10};
+        QTest::newRow("five data bytes") << QStringList{ctl::optWrite} << ctl::cmbWritePage << "08" << ctl::lblData
+                                         << QStringList{ctl::txtData10, ctl::txtData2};
+        QTest::newRow("serial number") << QStringList{ctl::optRead} << ctl::cmbReadPage << "03" << ctl::lblSerialNo
+                                       << QStringList{ctl::txtSerialNo};
+        QTest::newRow("manufacturer code")
+            << QStringList{ctl::optRead} << ctl::cmbReadPage << "03" << ctl::lblCode << QStringList{ctl::txtCode};
+        QTest::newRow("password") << QStringList() << QString() << QString() << ctl::lblADR << QStringList{ctl::txtPWD};
+        QTest::newRow("special addressing") << QStringList{ctl::optRead} << ctl::cmbReadPage << "11"
+                                            << ctl::lblMutualAuth << QStringList{ctl::chkMutualAuth};
+    }
+    void shouldLabelEachBoxByTheCaptionBesideIt()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QString, pageList);
+        QFETCH(QString, page);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, boxes);
+        MainWindow &w = *m_window;
+        for (const QString &option : options)
+            kit::click(w, option);
+        if (!pageList.isEmpty())
+            kit::pick(w, pageList, page);
+        QVERIFY(w.control(boxes.first())->isVisible());
+        const auto labels = [&w](const QString &box) {
+            QStringList names;
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(w.control(box));
+            for (const auto &[label, relation] : accessible->relations(QAccessible::Label))
+                names << label->object()->objectName() + QLatin1Char('=') + label->text(QAccessible::Name);
+            return names;
+        };
+        const QString spoken = caption + QLatin1Char('=') + qobject_cast<QLabel *>(w.control(caption))->text();
+        QVERIFY2(labels(boxes.first()).contains(spoken), qPrintable(labels(boxes.first()).join(", ")));
+        for (const QString &other : boxes.mid(1))
+            QVERIFY2(!labels(other).contains(spoken), qPrintable(other));
+    }
+
+    // The selector's colour is the link's state; the frame that labels it for
+    // a screen reader says the same in words, and every control keeps its
+    // form name as its description.
+    void shouldTellTheLinkStateInWords_data()
+    {
+        using tavo::console::LinkState;
+        QTest::addColumn<QList<LinkState>>("states"); // as the steps gave them, in order
+        QTest::addColumn<QString>("name");
+        QTest::newRow("at start") << QList<LinkState>{} << "Comm, no reply or no port";
+        QTest::newRow("reader answered") << QList{LinkState::NoReply, LinkState::Answered} << "Comm, reader answered";
+        QTest::newRow("bad reply") << QList{LinkState::Answered, LinkState::BadReply}
+                                   << "Comm, bad reply or port error";
+        QTest::newRow("no reply") << QList{LinkState::Answered, LinkState::NoReply} << "Comm, no reply or no port";
+    }
+    void shouldTellTheLinkStateInWords()
+    {
+        using tavo::console::LinkState;
+        QFETCH(QList<LinkState>, states);
+        QFETCH(QString, name);
+        MainWindow &w = *m_window;
+        for (LinkState state : states)
+            w.apply(step::link(state));
+        QAccessibleInterface *selector = QAccessible::queryAccessibleInterface(w.control(ctl::cmbComms));
+        QStringList labels;
+        for (const auto &[label, relation] : selector->relations(QAccessible::Label))
+            labels << label->text(QAccessible::Name);
+        QCOMPARE(labels, QStringList{name});
+        QCOMPARE(selector->text(QAccessible::Description), ctl::cmbComms);
+        QAccessibleInterface *frame = QAccessible::queryAccessibleInterface(w.control(ctl::fraCommsPorts));
+        QCOMPARE(frame->text(QAccessible::Description), ctl::fraCommsPorts);
+        QCOMPARE(qobject_cast<QGroupBox *>(w.control(ctl::fraCommsPorts))->title(), QStringLiteral("Comm"));
     }
 
 private:

@@ -55,17 +55,27 @@ inline QStringList logLines(const QString &text)
 
 class Fixture {
 public:
-    Fixture() { m_dir.setAutoRemove(true); }
+    Fixture()
+    {
+        m_dir.setAutoRemove(true);
+        // The serial devices the program looks at are the test's own, none
+        // unless it makes some: a machine's own take no part.
+        QDir().mkpath(devFolder());
+        qputenv("TAVO_TEST_DEV", QFile::encodeName(devFolder()));
+    }
     ~Fixture()
     {
         tavo::console::setMessageHandler({});
         program.reset();
         readers.clear();
+        qunsetenv("TAVO_TEST_DEV");
     }
 
     QString folder() const { return m_dir.path(); }
     QString iniPath() const { return m_dir.filePath(QStringLiteral("Settings.INI")); }
     QString logPath() const { return m_dir.filePath(QStringLiteral("TAVO-Log.txt")); }
+    // The folder that stands for /dev.
+    QString devFolder() const { return m_dir.filePath(QStringLiteral("dev")); }
 
     // A virtual reader answering on port n.
     VirtualReader &addReader(int n, Fault fault = Fault::None)

@@ -73,7 +73,8 @@ private slots:
         QCOMPARE(tip(f, 7), QStringLiteral("Port 7 opens %1 (%2)").arg(reader.linkPath(), reader.slavePath()));
         for (int n = 1; n <= 50; ++n) {
             if (n != 7)
-                QVERIFY2(tip(f, n).startsWith(QStringLiteral("Port %1 opens /dev/ttyUSB%2").arg(n).arg(n - 1)),
+                QVERIFY2(tip(f, n).startsWith(
+                             QStringLiteral("Port %1 opens %2/ttyUSB%3").arg(n).arg(f.devFolder()).arg(n - 1)),
                          qPrintable(tip(f, n)));
         }
     }

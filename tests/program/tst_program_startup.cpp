@@ -22,6 +22,21 @@ using namespace app;
 namespace texts = tavo::link::texts;
 namespace colours = tavo::console::colours;
 
+// A port picked while something else holds the line: the Settings.INI that
+// start-up reads, what the operator does once it has started (nothing: the
+// pick lands in start-up), and what crossed the lines and was shown.
+struct WaitingPick {
+    QByteArray general = "[General]\nPort=7\n";
+    QString script;
+    // The command button pressed, or the port number picked; empty for none.
+    QString press;
+    // The reader whose request the pick lands on; 0: 100 ms into start-up.
+    int holder = 7;
+    QStringList line;
+    QList<Message> messages;
+};
+Q_DECLARE_METATYPE(WaitingPick)
+
 // Start-up, the reader search and the operator's port pick, against virtual
 // readers on real pseudo-terminals.
 class TestStartUp : public QObject {
@@ -227,10 +242,6 @@ private slots:
 
     void shouldSearchWhenThereIsNoSettingsFile()
     {
-        for (int n = 0; n < 50; ++n) {
-            if (QFile::exists(QStringLiteral("/dev/ttyUSB%1").arg(n)))
-                QSKIP("this machine has serial adapters of its own");
-        }
         Fixture f;
         f.start();
         QCOMPARE(f.messages, QList{critical(texts::NoConnection)});
@@ -363,26 +374,81 @@ private slots:
         QVERIFY(held.requests().isEmpty());
     }
 
-    void shouldNotLetAPortPickInterruptAnExchange()
+    // A pick that lands inside the wait of whatever holds the port is carried
+    // out once that has ended and shown its outcome: the picked port opens
+    // and its reader is asked, and one request is on the line at a time. The
+    // start-up search gives way to it once the exchange under way has ended,
+    // and says nothing more.
+    void shouldCarryOutAPortPickedInsideAWaitOnceTheWaitEnds_data()
     {
+        QTest::addColumn<WaitingPick>("row");
+        const QStringList afterSeven{"7>", "7<", "12>", "12<"};
+        QTest::newRow("a read") << WaitingPick{
+            .script = "cmd=read; page=08", .press = ctl::cmdRead, .line = afterSeven};
+        QTest::newRow("a write") << WaitingPick{
+            .script = "pwd=FF; cmd=write; page=08; data=0123456789", .press = ctl::cmdWrite, .line = afterSeven};
+        QTest::newRow("a lock") << WaitingPick{
+            .script = "pwd=FF; cmd=lock; page=08", .press = ctl::cmdLock, .line = afterSeven};
+        QTest::newRow("another pick") << WaitingPick{
+            .press = "2",
+            .holder = 2,
+            .line = {"2>", "12>", "12<"},
+            .messages = {critical(texts::Timeout), critical(texts::NoResponseFromReader)}};
+        QTest::newRow("the remembered port's check at start-up") << WaitingPick{.general = "[General]\nPort=2\n",
+                                                                                .holder = 2,
+                                                                                .line = {"2>", "12>", "12<"},
+                                                                                .messages = {critical(texts::Timeout)}};
+        QTest::newRow("the search's exchange") << WaitingPick{
+            .general = "", .holder = 2, .line = {"2>", "12>", "12<"}, .messages = {critical(texts::Timeout)}};
+        QTest::newRow("the search's first wait") << WaitingPick{.general = "", .holder = 0, .line = {"12>", "12<"}};
+    }
+    void shouldCarryOutAPortPickedInsideAWaitOnceTheWaitEnds()
+    {
+        QFETCH(WaitingPick, row);
         Fixture f;
-        VirtualReader &reader = f.addReader(7);
-        VirtualReader &other = f.addReader(5);
-        f.writeIni("[General]\nPort=7\n");
-        f.start();
-        reader.clearRequests();
-        reader.setFault(Fault::Late);
-        bool picked = false;
-        QTimer::singleShot(150, f.program.get(), [&] {
-            kit::pick(f.window(), ctl::cmbComms, QStringLiteral("5"));
-            picked = true;
-        });
-        kit::click(f.window(), ctl::cmdRead); // waits 500 ms for a reply that comes too late
-        QVERIFY(picked);
-        QCOMPARE(reader.requests().size(), 1);
-        QVERIFY(other.requests().isEmpty());
-        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("7")); // the pick was put back
-        QVERIFY(f.program->port().isOpen());
+        f.addReader(7);
+        f.addReader(2, Fault::Silent);
+        VirtualReader &picked = f.addReader(12);
+        VirtualReader &further = f.addReader(9); // where the search would have gone on to
+        f.writeIni(row.general);
+        f.create();
+        // What crossed the lines, in order: "7>" a request to port 7, "7<" its reply.
+        QStringList line;
+        for (auto it = f.readers.cbegin(); it != f.readers.cend(); ++it) {
+            const QString name = QString::number(it.key());
+            connect(it->get(), &VirtualReader::requestReceived, this, [&line, name] { line << name + '>'; });
+            connect(it->get(), &VirtualReader::replySent, this, [&line, name] { line << name + '<'; });
+        }
+        bool pickedInsideTheWait = false;
+        const auto pick = [&] {
+            kit::pick(f.window(), ctl::cmbComms, QStringLiteral("12"));
+            pickedInsideTheWait = f.program->port().isBusy() && picked.requests().isEmpty();
+        };
+        const bool atStartUp = row.press.isEmpty();
+        if (atStartUp && row.holder == 0)
+            QTimer::singleShot(100, f.program.get(), pick);
+        else if (atStartUp)
+            atRequest(*f.readers[row.holder], 1, f.program.get(), pick);
+        f.program->StartUp();
+        if (!atStartUp) {
+            line.clear();
+            f.messages.clear();
+            setUp(f, row.script);
+            atRequest(*f.readers[row.holder], row.holder == 7 ? 2 : 1, f.program.get(), pick);
+            if (row.press.startsWith(QLatin1String("cmd")))
+                kit::click(f.window(), row.press);
+            else
+                kit::pick(f.window(), ctl::cmbComms, row.press);
+        }
+        QVERIFY(pickedInsideTheWait);
+        QCOMPARE(line, row.line);
+        QCOMPARE(picked.requests(), QList{VersionRequest});
+        QVERIFY(further.requests().isEmpty());
+        QCOMPARE(f.text(ctl::cmbComms), QStringLiteral("12"));
+        QCOMPARE(f.colour(ctl::cmbComms), colours::Green);
+        QCOMPARE(f.program->connection().CurrentPort(), 12);
+        QVERIFY2(f.ini().contains(QStringLiteral("Port=12\n")), qPrintable(f.ini()));
+        QCOMPARE(f.messages, row.messages);
     }
 
     void shouldNotStartASecondOperationDuringAWait()
