@@ -1,7 +1,6 @@
 #include "console/accessiblenames.h"
 
 #include <QEvent>
-#include <QGroupBox>
 #include <QLabel>
 
 namespace tavo::console {
@@ -14,18 +13,6 @@ QString commName(LinkState state)
     case LinkState::NoReply: break;
     }
     return texts::CommNoReply;
-}
-
-void nameLinkState(QGroupBox *frame, Rgb selectorColour)
-{
-    // The steps give the selector a colour, the link's state as it shows;
-    // the words follow the same state, so the two cannot tell different tales.
-    for (LinkState state : {LinkState::Answered, LinkState::BadReply, LinkState::NoReply}) {
-        if (linkColour(state) == selectorColour) {
-            frame->setAccessibleName(commName(state));
-            return;
-        }
-    }
 }
 
 SharedCaption::SharedCaption(QLabel *caption, const QList<QWidget *> &boxes)

@@ -6,12 +6,12 @@
 #include <QObject>
 #include <QString>
 
-class QGroupBox;
 class QLabel;
 class QWidget;
 
 // How assistive technology names what the window shows in other ways: by a
-// caption's place over several boxes, and by the port selector's colour.
+// caption's place over several boxes, and the state of the line that the port
+// selector's colour shows.
 namespace tavo::console {
 
 namespace texts {
@@ -23,11 +23,8 @@ inline const QString CommBadReply = QStringLiteral("Comm, bad reply or port erro
 inline const QString CommNoReply = QStringLiteral("Comm, no reply or no port");
 } // namespace texts
 
+// The port frame's accessible name for the state of the line.
 QString commName(LinkState state);
-
-// Names the port frame by the link state the selector's colour shows; a
-// colour that shows no link state leaves the name as it is.
-void nameLinkState(QGroupBox *frame, Rgb selectorColour);
 
 // A caption standing over boxes that share one place (the page boxes, the
 // data boxes) labels the one shown: a screen reader then speaks it with that

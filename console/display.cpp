@@ -38,6 +38,8 @@ QString describe(const Step &s)
             .arg(m->icon == Icon::Critical ? QStringLiteral("critical") : QStringLiteral("information"), m->text);
     if (std::holds_alternative<StartClock>(s))
         return QStringLiteral("Timer1 on");
+    if (const auto *l = std::get_if<ShowLink>(&s))
+        return ctl::cmbComms + QStringLiteral(".link = ") + rgbText(linkColour(l->state));
     return QStringLiteral("focus ") + std::get<MoveFocus>(s).control;
 }
 

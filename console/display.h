@@ -66,10 +66,17 @@ struct MoveFocus {
     friend bool operator==(const MoveFocus &, const MoveFocus &) = default;
 };
 
-using Step = std::variant<SetProperty, PlayCue, ShowMessage, StartClock, MoveFocus>;
-using Steps = QList<Step>;
-
 using link::LinkState;
+
+// The port selector shows the state of the line: by its colour, and to
+// assistive technology in words.
+struct ShowLink {
+    LinkState state = LinkState::NoReply;
+    friend bool operator==(const ShowLink &, const ShowLink &) = default;
+};
+
+using Step = std::variant<SetProperty, PlayCue, ShowMessage, StartClock, MoveFocus, ShowLink>;
+using Steps = QList<Step>;
 
 // The port selector cmbComms is the link indicator: the colour that shows
 // the state of the line is decided here, once.
@@ -110,7 +117,7 @@ inline Step cue(Cue c) { return PlayCue{c}; }
 inline Step message(Icon icon, const QString &text) { return ShowMessage{icon, text}; }
 inline Step clock() { return StartClock{}; }
 inline Step focus(const QString &control) { return MoveFocus{control}; }
-inline Step link(LinkState state) { return colour(ctl::cmbComms, linkColour(state)); }
+inline Step link(LinkState state) { return ShowLink{state}; }
 inline Step command(const QString &button, CommandState state) { return colour(button, commandColour(state)); }
 } // namespace step
 

@@ -16,6 +16,8 @@ void DisplayState::apply(const Step &s)
         m_clockStarted = true;
     } else if (const auto *focus = std::get_if<MoveFocus>(&s)) {
         m_focus = focus->control;
+    } else if (const auto *link = std::get_if<ShowLink>(&s)) {
+        m_values[ctl::cmbComms].insert(Prop::Background, linkColour(link->state));
     }
 }
 

@@ -223,7 +223,7 @@ void MainWindow::setUpAccessibleNames()
 {
     new SharedCaption(m_ui->lblPage, {m_ui->cmbReadPage, m_ui->cmbWritePage, m_ui->cmbLockPage});
     new SharedCaption(m_ui->lblData, {m_ui->txtData2, m_ui->txtData10});
-    nameLinkState(m_ui->fraCommsPorts, console::background(m_ui->cmbComms));
+    m_ui->fraCommsPorts->setAccessibleName(commName(LinkState::NoReply)); // the selector's red at start
 }
 
 void MainWindow::connectHandlers()
@@ -329,6 +329,9 @@ void MainWindow::apply(const Step &s)
             qWarning("no control named %s", qPrintable(focus->control));
         else if (widget->isVisibleTo(this) && widget->isEnabled())
             widget->setFocus();
+    } else if (const auto *link = std::get_if<ShowLink>(&s)) {
+        setBackground(m_ui->cmbComms, linkColour(link->state));
+        m_ui->fraCommsPorts->setAccessibleName(commName(link->state));
     }
 }
 
@@ -353,8 +356,6 @@ void MainWindow::applyProperty(const SetProperty &p)
     } else if (const auto *rgb = std::get_if<Rgb>(&p.value); rgb && p.prop == Prop::Background) {
         if (auto *widget = qobject_cast<QWidget *>(target)) {
             setBackground(widget, *rgb);
-            if (widget == m_ui->cmbComms)
-                nameLinkState(m_ui->fraCommsPorts, *rgb);
             done = true;
         }
     }
