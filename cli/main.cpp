@@ -12,7 +12,7 @@
 #include "link/portnames.h"
 #include "link/readerport.h"
 #include "tavoversion.h"
-#include "transponder/planning.h"
+#include "transponder/operation.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

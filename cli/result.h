@@ -2,7 +2,7 @@
 
 #include "link/versionquery.h"
 #include "transponder/continuousreadcycle.h"
-#include "transponder/outcome.h"
+#include "transponder/operation.h"
 
 #include <QByteArray>
 #include <QList>

@@ -6,9 +6,10 @@
 #include "link/linktexts.h"
 #include "link/loggedexchange.h"
 #include "link/portnames.h"
+#include "transponder/addressing.h"
 #include "transponder/continuousreadcycle.h"
 #include "transponder/lockpage.h"
-#include "transponder/planning.h"
+#include "transponder/operation.h"
 #include "transponder/readpage.h"
 #include "transponder/tagtexts.h"
 #include "transponder/writepage.h"
@@ -23,19 +24,10 @@ namespace {
 constexpr int DataBoxShort = 2;
 constexpr int DataBoxLong = 10;
 
-struct Operation {
-    transponder::Planner plan;
-    transponder::Decoder decode;
-};
-
-Operation operationFor(const QString &command)
+transponder::Operation operationFor(const QString &command)
 {
-    using namespace transponder;
-    if (command == command::Write)
-        return {planWritePage, decodeWritePage};
-    if (command == command::Lock)
-        return {planLockPage, decodeLockPage};
-    return {planReadPage, decodeReadPage};
+    using transponder::Operation;
+    return command == command::Write ? Operation::Write : command == command::Lock ? Operation::Lock : Operation::Read;
 }
 
 // The boxes as the operator would fill them for the command.
@@ -43,7 +35,7 @@ transponder::Panel panelFor(const QString &command, const PanelValues &values)
 {
     transponder::Panel p;
     // The console's page lists hold two-digit pages.
-    const QString page = transponder::detail::padPage(values.page);
+    const QString page = transponder::padPage(values.page);
     if (command == command::Write)
         p.writePage = page;
     else if (command == command::Lock)
@@ -172,16 +164,17 @@ Result Session::version()
 
 transponder::Plan Session::plan(const QString &command, const PanelValues &values)
 {
-    return operationFor(command).plan(panelFor(command, values));
+    return transponder::plannerFor(operationFor(command))(panelFor(command, values));
 }
 
 Result Session::operation(const QString &command, const PanelValues &values)
 {
-    const Operation op = operationFor(command);
+    const transponder::Operation op = operationFor(command);
     m_panel = panelFor(command, values);
     QElapsedTimer clock;
     clock.start();
-    Result r = fromOutcome(command, transponder::runOperation({m_port, m_log}, *this, op.plan, op.decode));
+    Result r = fromOutcome(command, transponder::runOperation({m_port, m_log}, *this, transponder::plannerFor(op),
+                                                              transponder::decoderFor(op)));
     r.elapsedMs = clock.elapsed();
     return r;
 }

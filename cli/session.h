@@ -7,7 +7,7 @@
 #include "core/timings.h"
 #include "link/connection.h"
 #include "link/readerport.h"
-#include "transponder/operationrunner.h"
+#include "transponder/operation.h"
 
 #include <QString>
 #include <QStringList>

@@ -25,6 +25,8 @@
 
 namespace tavo::console {
 
+using transponder::Operation;
+
 namespace {
 // The response box shows line breaks; the operations write CR LF.
 QString shownText(QString text)
@@ -229,20 +231,20 @@ void MainWindow::setUpAccessibleNames()
 void MainWindow::connectHandlers()
 {
     using events::onClick;
-    onClick(m_ui->optRead, this, [this] { chooseCommand(Command::Read); });
-    onClick(m_ui->optWrite, this, [this] { chooseCommand(Command::Write); });
-    onClick(m_ui->optLock, this, [this] { chooseCommand(Command::Lock); });
+    onClick(m_ui->optRead, this, [this] { chooseCommand(Operation::Read); });
+    onClick(m_ui->optWrite, this, [this] { chooseCommand(Operation::Write); });
+    onClick(m_ui->optLock, this, [this] { chooseCommand(Operation::Lock); });
     onClick(m_ui->optContRead, this, [this] {
         const bool selected = m_ui->optContRead->isChecked();
         apply(chooseContinuousRead(selected, m_contReadRunning));
         if (selected)
-            m_chosen = Chosen::ContinuousRead;
+            m_chosen.reset();
     });
     onClick(m_ui->chkSelect, this, [this] { apply(selectRule(m_ui->chkSelect->isChecked())); });
     onClick(m_ui->cmdClear, this, [this] { apply(clearResponse()); });
-    onClick(m_ui->cmbReadPage, this, [this] { pickPage(Command::Read, m_ui->cmbReadPage); });
-    onClick(m_ui->cmbWritePage, this, [this] { pickPage(Command::Write, m_ui->cmbWritePage); });
-    onClick(m_ui->cmbLockPage, this, [this] { pickPage(Command::Lock, m_ui->cmbLockPage); });
+    onClick(m_ui->cmbReadPage, this, [this] { pickPage(Operation::Read, m_ui->cmbReadPage); });
+    onClick(m_ui->cmbWritePage, this, [this] { pickPage(Operation::Write, m_ui->cmbWritePage); });
+    onClick(m_ui->cmbLockPage, this, [this] { pickPage(Operation::Lock, m_ui->cmbLockPage); });
     events::onTimer(m_timer1, this, [this] { tickClock(); });
 
     onClick(m_ui->cmdRead, this, [this] { emit readClicked(); });
@@ -256,10 +258,10 @@ void MainWindow::connectHandlers()
     onClick(m_ui->mnuExit, this, [this] { emit exitClicked(); });
 }
 
-void MainWindow::chooseCommand(Command command)
+void MainWindow::chooseCommand(Operation command)
 {
     apply(console::chooseCommand(command, passwordState(m_ui->txtPWD->text())));
-    m_chosen = command == Command::Read ? Chosen::Read : command == Command::Write ? Chosen::Write : Chosen::Lock;
+    m_chosen = command;
 }
 
 transponder::Panel MainWindow::panel() const
@@ -273,7 +275,7 @@ transponder::Panel MainWindow::panel() const
             .select = m_ui->chkSelect->isChecked()};
 }
 
-void MainWindow::pickPage(Command list, QComboBox *box)
+void MainWindow::pickPage(Operation list, QComboBox *box)
 {
     apply(console::pickPage(list, box->currentText(), passwordState(m_ui->txtPWD->text())));
 }

@@ -2,13 +2,13 @@
 
 #include "console/display.h"
 #include "console/panelrules.h"
-#include "transponder/operationplan.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCloseEvent;
@@ -45,7 +45,7 @@ public:
     transponder::Panel panel() const;
     // Whether the continuous read is the chosen command (its button ready to
     // start), and whether it runs: the window keeps both as it is told them.
-    bool isContinuousReadChosen() const { return m_chosen == Chosen::ContinuousRead; }
+    bool isContinuousReadChosen() const { return !m_chosen; }
     void setContinuousReadRunning(bool running) { m_contReadRunning = running; }
 
     // The program is ending: both timers stop and neither starts again.
@@ -80,21 +80,20 @@ private:
     void setUpAccessibleNames();
     void connectHandlers();
 
-    void chooseCommand(Command command);
-    void pickPage(Command list, QComboBox *box);
+    void chooseCommand(transponder::Operation command);
+    void pickPage(transponder::Operation list, QComboBox *box);
     void tickClock();
     void startClock();
 
     void applyProperty(const SetProperty &p);
     QObject *object(const QString &name) const;
 
-    enum class Chosen { Read, Write, Lock, ContinuousRead };
-
     std::unique_ptr<Ui::frmMain> m_ui;
     CuePlayer *m_cues = nullptr;
     // Every control, menu entry and timer by its name, found once.
     QHash<QString, QObject *> m_objects;
-    Chosen m_chosen = Chosen::Read;
+    // The operation whose option is chosen; none while the continuous read's is.
+    std::optional<transponder::Operation> m_chosen = transponder::Operation::Read;
     bool m_contReadRunning = false;
     QStyle *m_style = nullptr;
     QTimer *m_timer1 = nullptr;

@@ -63,14 +63,14 @@ Steps readPage03(const transponder::TagFields &f, bool select)
 // Pages 08 to 12 fill the five-byte box; pages 11 and 12 leave the password
 // box alone. The pages no list offers (04, 06, 07, 28 to 30) show their data
 // in the response line only.
-Steps readDataPage(const QString &page, const transponder::TagFields &f, bool select)
+Steps readDataPage(transponder::PageGroup group, const transponder::TagFields &f, bool select)
 {
-    const bool dataPage = transponder::isDataPage(page);
-    if (!dataPage && !transponder::isLongPage(page))
+    using transponder::PageGroup;
+    if (group == PageGroup::None)
         return {passwordBackground(select), show(ctl::lblPageData), show(ctl::lblRPage),   show(ctl::lblPWD),
                 hide(ctl::lblManCode),      hide(ctl::lblID),       hide(ctl::lblSerialNo)};
     Steps s{text(ctl::txtData10, f.data), colour(ctl::txtData10, colours::White), enable(ctl::txtData10)};
-    if (dataPage)
+    if (group == PageGroup::Data)
         s << passwordBackground(select);
     s << show(ctl::lblPageData) << hide(ctl::lblPWD) << hide(ctl::lblManCode) << hide(ctl::lblID)
       << enable(ctl::lblData);
@@ -79,13 +79,17 @@ Steps readDataPage(const QString &page, const transponder::TagFields &f, bool se
 
 Steps readFields(const Outcome &o, bool select)
 {
-    if (o.page == QLatin1String("01"))
-        return readPage01(o.fields);
-    if (o.page == QLatin1String("02"))
-        return readPage02(o.fields, select);
-    if (o.page == QLatin1String("03"))
-        return readPage03(o.fields, select);
-    return readDataPage(o.page, o.fields, select);
+    using transponder::PageGroup;
+    const PageGroup group = transponder::pageGroup(o.page);
+    switch (group) {
+    case PageGroup::Password: return readPage01(o.fields);
+    case PageGroup::Byte: return readPage02(o.fields, select);
+    case PageGroup::Identity: return readPage03(o.fields, select);
+    case PageGroup::Data:
+    case PageGroup::Long:
+    case PageGroup::None: break;
+    }
+    return readDataPage(group, o.fields, select);
 }
 
 // A write's or a lock's headings: the page's data under DATA, for the pages
@@ -93,19 +97,19 @@ Steps readFields(const Outcome &o, bool select)
 Steps writeFields(const Outcome &o)
 {
     const Steps pageHeadings{show(ctl::lblPageData), hide(ctl::lblManCode), hide(ctl::lblID)};
-    if (o.page == QLatin1String("01"))
+    if (transponder::pageGroup(o.page) == transponder::PageGroup::Password)
         return Steps{show(ctl::lblPWD), text(ctl::txtPWD, o.fields.password)} + pageHeadings;
     return Steps{hide(ctl::lblPWD)} + pageHeadings; // 02 and 08 to 12: no other page is ever written
 }
 
 Steps lockFields(const Outcome &o)
 {
-    const QString &page = o.page;
+    using transponder::PageGroup;
+    const PageGroup group = transponder::pageGroup(o.page);
     Steps s;
-    if (page == QLatin1String("01"))
+    if (group == PageGroup::Password)
         s << text(ctl::txtPWD, o.fields.password);
-    if (page == QLatin1String("01") || page == QLatin1String("02") || transponder::isDataPage(page) ||
-        transponder::isLongPage(page))
+    if (group != PageGroup::Identity && group != PageGroup::None)
         s << hide(ctl::lblPWD) << show(ctl::lblPageData) << hide(ctl::lblManCode) << hide(ctl::lblID);
     return s;
 }
@@ -113,9 +117,9 @@ Steps lockFields(const Outcome &o)
 // A reply that carries no tag answer. The read calls every one of them no
 // tag and plays the bad-reply cue; the write and the lock name the check
 // that failed, and a reader's "no tag" plays nothing.
-Steps unanswered(Operation op, const Outcome &o)
+Steps unanswered(const Outcome &o)
 {
-    const bool read = op == Operation::Read;
+    const bool read = o.operation == transponder::Operation::Read;
     switch (o.kind) {
     case ReplyKind::BadBlockCheck:
         return {text(ctl::txtResp, o.response), link(LinkState::BadReply), cue(Cue::BadReply)};
@@ -154,17 +158,18 @@ Steps noReply()
             message(Icon::Critical, link::texts::Timeout)};
 }
 
-Steps operationShown(Operation op, const Outcome &o, bool selectNow)
+Steps operationShown(const Outcome &o)
 {
+    using transponder::Operation;
     if (!o.started)
         return {};
     if (o.refusal)
         return refused(*o.refusal);
     if (o.kind != ReplyKind::Answered)
-        return unanswered(op, o);
+        return unanswered(o);
     Steps s{cue(Cue::Success), link(LinkState::Answered)};
-    switch (op) {
-    case Operation::Read: s << readFields(o, selectNow); break;
+    switch (o.operation) {
+    case Operation::Read: s << readFields(o, o.selectAfter); break;
     case Operation::Write: s << writeFields(o); break;
     case Operation::Lock: s << lockFields(o); break;
     }

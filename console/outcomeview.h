@@ -4,7 +4,7 @@
 #include "link/portlock.h"
 #include "link/versionquery.h"
 #include "transponder/continuousreadcycle.h"
-#include "transponder/outcome.h"
+#include "transponder/operation.h"
 
 #include <QString>
 
@@ -15,9 +15,6 @@
 // set before it opens; the clock comes on after it is closed).
 namespace tavo::console::view {
 
-// Which operation an outcome belongs to.
-enum class Operation { Read, Write, Lock };
-
 // A request refused before anything was sent: its message box.
 Steps refused(const transponder::Refusal &refusal);
 // A request about to go out: the response box is emptied.
@@ -26,8 +23,8 @@ Steps sending();
 Steps noReply();
 
 // What an operation's outcome shows. A read colours the password box by
-// SELECT as the operator has it now (selectNow).
-Steps operationShown(Operation op, const transponder::Outcome &outcome, bool selectNow = false);
+// SELECT as the operator had it after the wait.
+Steps operationShown(const transponder::Outcome &outcome);
 // What one continuous-read cycle shows.
 Steps cycleShown(const transponder::CycleOutcome &outcome);
 // The continuous read started (running) or stopped.

@@ -2,28 +2,30 @@
 
 #include "console/consoletexts.h"
 #include "console/controls.h"
+#include "transponder/addressing.h"
 
 namespace tavo::console {
 
 namespace {
 using namespace tavo::console::step;
 
-enum class PageGroup { P01, P02, P03, Data, Special, None };
+using transponder::Operation;
+using transponder::PageGroup;
 
 // The lists hold "01" to "03" and "08" to "12"; the two ranges are compared as
 // text, which among the list entries gives exactly those pages.
-PageGroup pageGroup(const QString &page)
+PageGroup listGroup(const QString &page)
 {
     if (page == pages::P01)
-        return PageGroup::P01;
+        return PageGroup::Password;
     if (page == pages::P02)
-        return PageGroup::P02;
+        return PageGroup::Byte;
     if (page == pages::P03)
-        return PageGroup::P03;
+        return PageGroup::Identity;
     if (page >= pages::DataFirst && page <= pages::DataLast)
         return PageGroup::Data;
     if (page >= pages::SpecialFirst && page <= pages::SpecialLast)
-        return PageGroup::Special;
+        return PageGroup::Long;
     return PageGroup::None;
 }
 
@@ -57,14 +59,14 @@ Steps readRule(PageGroup group, PasswordState password)
     Steps s;
     const bool known = password == PasswordState::Known;
     switch (group) {
-    case PageGroup::P01:
+    case PageGroup::Password:
         showSelect(s);
         s << untick(ctl::chkMutualAuth) << enable(ctl::chkSelect) << show(ctl::txtPWD);
         hideAll(s, {ctl::lblData, ctl::txtData2, ctl::txtData10, ctl::lblSerialNo, ctl::txtSerialNo, ctl::lblCode,
                     ctl::txtCode});
         s << enable(ctl::lblPWD) << untick(ctl::chkSelect);
         break;
-    case PageGroup::P02:
+    case PageGroup::Byte:
         showSelect(s);
         s << enable(ctl::chkSelect) << show(ctl::txtPWD) << disable(ctl::txtPWD)
           << colour(ctl::txtPWD, colours::LightGrey) << show(ctl::lblData) << disable(ctl::lblData)
@@ -72,7 +74,7 @@ Steps readRule(PageGroup group, PasswordState password)
         hideAll(s, {ctl::txtData10, ctl::lblSerialNo, ctl::txtSerialNo, ctl::lblCode, ctl::txtCode});
         s << untick(ctl::chkSelect);
         break;
-    case PageGroup::P03:
+    case PageGroup::Identity:
         showSelect(s);
         s << enable(ctl::chkSelect) << show(ctl::lblADR) << show(ctl::txtPWD) << colour(ctl::txtPWD, colours::LightGrey)
           << enabled(ctl::txtPWD, known) << show(ctl::lblData) << enable(ctl::lblData) << hide(ctl::txtData2)
@@ -89,7 +91,7 @@ Steps readRule(PageGroup group, PasswordState password)
         hideAll(s, {ctl::lblSerialNo, ctl::txtSerialNo, ctl::lblCode, ctl::txtCode});
         s << untick(ctl::chkSelect);
         break;
-    case PageGroup::Special:
+    case PageGroup::Long:
         // SELECT is hidden but keeps its tick.
         s << show(ctl::lblMutualAuth) << disable(ctl::lblMutualAuth) << show(ctl::chkMutualAuth)
           << tick(ctl::chkMutualAuth) << disable(ctl::chkMutualAuth) << hide(ctl::lblSelect) << hide(ctl::chkSelect)
@@ -113,7 +115,7 @@ Steps writeRule(PageGroup group, PasswordState password)
           << colour(ctl::txtPWD, colours::LightGrey);
     };
     switch (group) {
-    case PageGroup::P01:
+    case PageGroup::Password:
         guardedPage();
         s << show(ctl::lblData) << show(ctl::txtData2) << enable(ctl::txtData2) << hide(ctl::txtData10);
         hideAll(s, {ctl::lblSerialNo, ctl::txtSerialNo, ctl::lblCode, ctl::txtCode});
@@ -121,7 +123,7 @@ Steps writeRule(PageGroup group, PasswordState password)
             s << disable(ctl::lblPWD);
         s << untick(ctl::chkSelect);
         break;
-    case PageGroup::P02:
+    case PageGroup::Byte:
         guardedPage();
         s << show(ctl::lblData) << disable(ctl::lblData) << show(ctl::txtData2) << enable(ctl::txtData2)
           << colour(ctl::txtData2, colours::White) << hide(ctl::txtData10);
@@ -137,14 +139,14 @@ Steps writeRule(PageGroup group, PasswordState password)
         hideAll(s, {ctl::lblSerialNo, ctl::txtSerialNo, ctl::lblCode, ctl::txtCode});
         s << disable(ctl::lblPWD) << untick(ctl::chkSelect);
         break;
-    case PageGroup::Special:
+    case PageGroup::Long:
         s << show(ctl::lblMutualAuth) << show(ctl::chkMutualAuth) << tick(ctl::chkMutualAuth) << hide(ctl::lblSelect)
           << hide(ctl::chkSelect) << hide(ctl::txtPWD) << show(ctl::lblData) << disable(ctl::lblData)
           << hide(ctl::txtData2) << show(ctl::txtData10) << enable(ctl::txtData10)
           << colour(ctl::txtData10, colours::White);
         hideAll(s, {ctl::lblSerialNo, ctl::txtSerialNo, ctl::lblCode, ctl::txtCode, ctl::lblPWD});
         break;
-    case PageGroup::P03:
+    case PageGroup::Identity:
     case PageGroup::None: break;
     }
     return s;
@@ -162,16 +164,16 @@ Steps lockRule(PageGroup group, PasswordState password)
         s << untick(ctl::chkSelect);
     };
     switch (group) {
-    case PageGroup::P01:
+    case PageGroup::Password:
     case PageGroup::Data: guardedPage(password == PasswordState::Known); break;
-    case PageGroup::P02: guardedPage(password != PasswordState::NoPassword); break;
-    case PageGroup::Special:
+    case PageGroup::Byte: guardedPage(password != PasswordState::NoPassword); break;
+    case PageGroup::Long:
         s << show(ctl::lblMutualAuth) << show(ctl::chkMutualAuth) << hide(ctl::lblSelect) << hide(ctl::chkSelect)
           << hide(ctl::txtPWD);
         hideAll(s, {ctl::lblData, ctl::txtData2, ctl::txtData10, ctl::lblSerialNo, ctl::txtSerialNo, ctl::lblCode,
                     ctl::txtCode});
         break;
-    case PageGroup::P03:
+    case PageGroup::Identity:
     case PageGroup::None: break;
     }
     return s;
@@ -187,7 +189,7 @@ PasswordState passwordState(const QString &passwordText)
     return PasswordState::Known;
 }
 
-Steps chooseCommand(Command command, PasswordState password)
+Steps chooseCommand(Operation command, PasswordState password)
 {
     Steps s;
     // The panel as every command wants it, and the response headings.
@@ -196,9 +198,9 @@ Steps chooseCommand(Command command, PasswordState password)
       << colour(ctl::txtPWD, colours::LightGrey) << show(ctl::lblADR) << disable(ctl::lblADR);
     hideAll(s, {ctl::lblSerialNo, ctl::lblCode, ctl::txtSerialNo, ctl::txtCode});
     switch (command) {
-    case Command::Read: s << hide(ctl::lblPWD); break;
-    case Command::Write: s << enable(ctl::lblPage) << show(ctl::lblRPage) << hide(ctl::lblPWD); break;
-    case Command::Lock:
+    case Operation::Read: s << hide(ctl::lblPWD); break;
+    case Operation::Write: s << enable(ctl::lblPage) << show(ctl::lblRPage) << hide(ctl::lblPWD); break;
+    case Operation::Lock:
         s << enable(ctl::lblPage) << show(ctl::lblRPage) << disable(ctl::lblPWD) << hide(ctl::lblPageData);
         break;
     }
@@ -218,15 +220,15 @@ Steps chooseCommand(Command command, PasswordState password)
             s << hide(pageBoxes[i]);
     }
     switch (command) {
-    case Command::Read:
+    case Operation::Read:
         s << disable(ctl::lblData) << show(ctl::txtData2) << disable(ctl::txtData2)
           << colour(ctl::txtData2, colours::LightGrey);
         break;
-    case Command::Write:
+    case Operation::Write:
         s << show(ctl::lblData) << enable(ctl::lblData) << show(ctl::txtData2) << enable(ctl::txtData2)
           << colour(ctl::txtData2, colours::White);
         break;
-    case Command::Lock: s << hide(ctl::lblData) << hide(ctl::txtData2); break;
+    case Operation::Lock: s << hide(ctl::lblData) << hide(ctl::txtData2); break;
     }
     s << hide(ctl::txtData10);
     return s;
@@ -257,13 +259,13 @@ Steps clearResponse()
             hide(ctl::lblPWD)};
 }
 
-Steps pickPage(Command list, const QString &page, PasswordState password)
+Steps pickPage(Operation list, const QString &page, PasswordState password)
 {
-    const PageGroup group = pageGroup(page);
+    const PageGroup group = listGroup(page);
     switch (list) {
-    case Command::Read: return readRule(group, password);
-    case Command::Write: return writeRule(group, password);
-    case Command::Lock: return lockRule(group, password);
+    case Operation::Read: return readRule(group, password);
+    case Operation::Write: return writeRule(group, password);
+    case Operation::Lock: return lockRule(group, password);
     }
     return {};
 }

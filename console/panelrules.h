@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/display.h"
+#include "transponder/operation.h"
 
 #include <QString>
 
@@ -9,8 +10,6 @@
 // three page lists. Each rule is a list of steps in the order the window
 // applies them; none reads the window except through its arguments.
 namespace tavo::console {
-
-enum class Command { Read, Write, Lock };
 
 // What the password box says about the tag's password.
 enum class PasswordState {
@@ -22,7 +21,7 @@ enum class PasswordState {
 PasswordState passwordState(const QString &passwordText);
 
 // optRead, optWrite, optLock Click.
-Steps chooseCommand(Command command, PasswordState password);
+Steps chooseCommand(transponder::Operation command, PasswordState password);
 // optContRead Click. While the continuous read runs (Timer2 on, its button green) the
 // option is already chosen, and choosing it again must not turn the running
 // read's button back to ready with its timer still going.
@@ -33,6 +32,6 @@ Steps selectRule(bool ticked);
 Steps clearResponse();
 // A pick from the page list of the command's page box. A page that no rule
 // knows gives no steps.
-Steps pickPage(Command list, const QString &page, PasswordState password);
+Steps pickPage(transponder::Operation list, const QString &page, PasswordState password);
 
 } // namespace tavo::console

@@ -73,7 +73,7 @@ void show(const console::Steps &steps, ReplyKind kind)
     FUZZ_CHECK(window.clockStarted() == (kind == ReplyKind::Answered || kind == ReplyKind::NoReply));
 }
 
-void decode(view::Operation op, const Plan &plan, const Panel &now, const link::Exchange &ex, Decoder decoder)
+void decode(const Plan &plan, const Panel &now, const link::Exchange &ex, Decoder decoder)
 {
     if (!plan.request) {
         // A refused plan is never sent, so no reply reaches its decoder;
@@ -93,7 +93,9 @@ void decode(view::Operation op, const Plan &plan, const Panel &now, const link::
     FUZZ_CHECK(!out.success || out.kind == ReplyKind::Answered);
     FUZZ_CHECK(out.response.endsWith(out.status));
 
-    show(view::operationShown(op, out, now.select), out.kind);
+    FUZZ_CHECK(out.operation == plan.operation);
+    FUZZ_CHECK(out.selectAfter == now.select);
+    show(view::operationShown(out), out.kind);
 }
 } // namespace
 
@@ -112,9 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const Panel before = panel(pageChoice, flags);
     const Panel now = (flags & OperatorChangedPanel) ? panel(nowChoice, flags ^ Select) : before;
-    decode(view::Operation::Read, planReadPage(before), now, ex, decodeReadPage);
-    decode(view::Operation::Write, planWritePage(before), now, ex, decodeWritePage);
-    decode(view::Operation::Lock, planLockPage(before), now, ex, decodeLockPage);
+    decode(planReadPage(before), now, ex, decodeReadPage);
+    decode(planWritePage(before), now, ex, decodeWritePage);
+    decode(planLockPage(before), now, ex, decodeLockPage);
 
     QString history = (nowChoice & 1) ? QString(HistoryLimit, QLatin1Char('x')) : QString();
     for (int cycle = 0; cycle < 2; ++cycle) {

@@ -54,18 +54,17 @@ Program::Program(const core::AppFolders &folders, QObject *parent)
     MainWindow *w = m_window.get();
     const transponder::Context line{m_port, m_log};
     connect(w, &MainWindow::readClicked, this, [this, line] {
-        // SELECT is taken once the read has ended: the operator may change it
-        // during the wait, and the password box shows it as it then stands.
-        const transponder::Outcome read = transponder::ReadPage(line, *this);
-        apply(view::operationShown(view::Operation::Read, read, isTicked(ctl::chkSelect)));
+        // The password box shows SELECT as it stood once the read had ended:
+        // the operator may change it during the wait.
+        apply(view::operationShown(transponder::ReadPage(line, *this)));
         runWaitingPick();
     });
     connect(w, &MainWindow::writeClicked, this, [this, line] {
-        apply(view::operationShown(view::Operation::Write, transponder::WritePage(line, *this)));
+        apply(view::operationShown(transponder::WritePage(line, *this)));
         runWaitingPick();
     });
     connect(w, &MainWindow::lockClicked, this, [this, line] {
-        apply(view::operationShown(view::Operation::Lock, transponder::LockPage(line, *this)));
+        apply(view::operationShown(transponder::LockPage(line, *this)));
         runWaitingPick();
     });
     connect(w, &MainWindow::contReadClicked, this, &Program::startStopContinuousRead);

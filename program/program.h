@@ -6,7 +6,7 @@
 #include "core/logbook.h"
 #include "core/settings.h"
 #include "link/readerport.h"
-#include "transponder/operationrunner.h"
+#include "transponder/operation.h"
 
 #include <QObject>
 

@@ -13,10 +13,11 @@ constexpr std::array<const char16_t *, 14> KnownPages{u"01", u"02", u"03", u"04"
 QString hexByte(int value) { return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
 } // namespace
 
+QString padPage(const QString &page) { return page.size() < 2 ? QLatin1Char('0') + page : page; }
+
 QString PageAddress(QString &page, int mode)
 {
-    if (page.size() < 2)
-        page.prepend(QLatin1Char('0'));
+    page = padPage(page);
 
     if (!isKnownPage(page))
         return mode == 0 ? QStringLiteral("04") : mode == 1 ? QStringLiteral("05") : QStringLiteral("06");
@@ -31,12 +32,20 @@ bool isKnownPage(const QString &page)
                        [&page](const char16_t *known) { return page == QStringView(known); });
 }
 
-bool isDataPage(const QString &page)
+PageGroup pageGroup(const QString &page)
 {
-    return page == QLatin1String("08") || page == QLatin1String("09") || page == QLatin1String("10");
+    if (page == QLatin1String("01"))
+        return PageGroup::Password;
+    if (page == QLatin1String("02"))
+        return PageGroup::Byte;
+    if (page == QLatin1String("03"))
+        return PageGroup::Identity;
+    if (page == QLatin1String("08") || page == QLatin1String("09") || page == QLatin1String("10"))
+        return PageGroup::Data;
+    if (page == QLatin1String("11") || page == QLatin1String("12"))
+        return PageGroup::Long;
+    return PageGroup::None;
 }
-
-bool isLongPage(const QString &page) { return page == QLatin1String("11") || page == QLatin1String("12"); }
 
 // Own loop: it moves the characters as they are. fromHex/toHex would rewrite the
 // operator's data text (lower case, other characters) before the frame check sees it.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "transponder/continuousreadcycle.h"
-#include "transponder/operationrunner.h"
+#include "transponder/operation.h"
 
 #include <QObject>
 

@@ -6,8 +6,8 @@
 #include "link/linktexts.h"
 #include "link/loggedexchange.h"
 #include "transponder/addressing.h"
+#include "transponder/operation.h"
 #include "transponder/requesttemplates.h"
-#include "transponder/tagreply.h"
 #include "transponder/tagtexts.h"
 
 namespace tavo::transponder {

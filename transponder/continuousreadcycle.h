@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/exchange.h"
-#include "transponder/outcome.h"
+#include "transponder/operation.h"
 
 #include <QString>
 

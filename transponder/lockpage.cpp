@@ -1,10 +1,7 @@
 #include "transponder/lockpage.h"
 
-#include "link/hextext.h"
 #include "transponder/addressing.h"
-#include "transponder/planning.h"
 #include "transponder/requesttemplates.h"
-#include "transponder/tagreply.h"
 #include "transponder/tagtexts.h"
 
 namespace tavo::transponder {
@@ -15,30 +12,23 @@ namespace {
 // One table for every page. Pages 11 and 12 need no texts of their own: their
 // lock address is their base + 2 (2E, 32), which this table already calls
 // "  Page Locked".
-QString statusText(int status, int a0)
-{
-    if (status == 0)
-        return lockStatus::NotExecuted;
-    if (status == 2)
-        return lockStatus::LockingUnreliable;
-    if (status == a0)
-        return lockStatus::Unlocked;
-    if (status == a0 + 2)
-        return lockStatus::Locked;
-    return lockStatus::UnknownError;
-}
+const StatusTexts LockTexts{.zero = lockStatus::NotExecuted,
+                            .two = lockStatus::LockingUnreliable,
+                            .atBase = lockStatus::Unlocked,
+                            .baseAndTwo = lockStatus::Locked,
+                            .other = lockStatus::UnknownError};
 } // namespace
 
 Plan planLockPage(const Panel &p)
 {
-    Plan plan;
-    plan.page = padPage(p.lockPage);
+    Plan plan{.operation = Operation::Lock};
+    plan.page = plannedPage(p.lockPage);
     // Any other page would lock page 01, the password's page, for good.
     if (!isKnownPage(plan.page))
         return refused(plan, Refusal::Kind::Failure, texts::PageNotLockable);
     plan.address = PageAddress(plan.page, PageMode::Lock);
 
-    if (isLongPage(plan.page))
+    if (pageGroup(plan.page) == PageGroup::Long)
         return requested(plan, texts::LockTitle, templates::LockLong + withCrc(plan.address + templates::ZeroBlock));
 
     if (p.select && p.pwd != password::None) {
@@ -53,15 +43,15 @@ Plan planLockPage(const Panel &p)
 
 Outcome decodeLockPage(const Plan &plan, const Panel &now, const link::Exchange &ex)
 {
-    Outcome out = judged(plan, ex, {texts::NoTagLrc, texts::NoTag, texts::NoTagCrc});
+    Outcome out = judged(plan, now, ex, {texts::NoTagLrc, texts::NoTag, texts::NoTagCrc});
     if (out.kind != ReplyKind::Answered)
         return out;
 
     QString page = plan.page;
-    out.status = statusText(statusByte(ex.reply), addressValue(PageAddress(page, PageMode::Read)));
+    out.status = statusText(ex.reply, addressValue(PageAddress(page, PageMode::Read)), LockTexts);
     out.success = out.status == lockStatus::Locked;
     // A lock of page 01 answers with the tag's password.
-    if (plan.page == QLatin1String("01"))
+    if (pageGroup(plan.page) == PageGroup::Password)
         out.fields.password = replyByte(ex.reply, 5);
     out.response = QLatin1Char(' ') + shownPage(now.lockPage, plan.page) + out.status;
     return out;

@@ -1,11 +1,7 @@
 #include "transponder/readpage.h"
 
-#include "link/hextext.h"
-#include "link/readerframes.h"
 #include "transponder/addressing.h"
-#include "transponder/planning.h"
 #include "transponder/requesttemplates.h"
-#include "transponder/tagreply.h"
 #include "transponder/tagtexts.h"
 
 namespace tavo::transponder {
@@ -20,30 +16,27 @@ constexpr int Page12LongBase = 0x33;
 // The pages a SELECT read takes with the password.
 bool isShortPage(const QString &page)
 {
-    return page == QLatin1String("01") || page == QLatin1String("02") || page == QLatin1String("03") ||
-           isDataPage(page);
+    const PageGroup group = pageGroup(page);
+    return group != PageGroup::Long && group != PageGroup::None;
 }
 
-QString statusText(int status, int base)
+const StatusTexts ReadTexts{.one = readStatus::UnreliableProgramming,
+                            .two = readStatus::UnreliablyLocked,
+                            .atBase = readStatus::Unlocked,
+                            .baseAndOne = readStatus::ProgrammingOk,
+                            .baseAndTwo = readStatus::Locked,
+                            .other = readStatus::UnknownError};
+QString statusOf(const QString &reply, int base)
 {
-    if (base == Page11LongBase || base == Page12LongBase) {
-        if (status == 0x2C || status == 0x30)
-            return readStatus::LongUnlocked;
-        if (status == 0x2E || status == 0x32)
-            return readStatus::LongLocked;
-        return readStatus::LongUnknownError;
-    }
-    if (status == 1)
-        return readStatus::UnreliableProgramming;
-    if (status == 2)
-        return readStatus::UnreliablyLocked;
-    if (status == base)
-        return readStatus::Unlocked;
-    if (status == base + 1)
-        return readStatus::ProgrammingOk;
-    if (status == base + 2)
-        return readStatus::Locked;
-    return readStatus::UnknownError;
+    if (base != Page11LongBase && base != Page12LongBase)
+        return statusText(reply, base, ReadTexts);
+    // Pages 11 and 12 read without SELECT have texts of their own.
+    const int status = statusByte(reply);
+    if (status == 0x2C || status == 0x30)
+        return readStatus::LongUnlocked;
+    if (status == 0x2E || status == 0x32)
+        return readStatus::LongLocked;
+    return readStatus::LongUnknownError;
 }
 
 // The response line's piece behind the page number, and the fields the page
@@ -52,23 +45,20 @@ QString statusText(int status, int base)
 // theirs in the line only).
 QString shownAnswer(const QString &page, const QString &reply, TagFields *fields)
 {
-    if (page == QLatin1String("01")) {
-        fields->password = replyByte(reply, 5);
-        return QLatin1Char(' ') + fields->password;
-    }
-    if (page == QLatin1String("02")) {
-        fields->byte = replyByte(reply, 6);
-        return QStringLiteral("   ") + fields->byte;
-    }
-    if (page == QLatin1String("03")) {
+    switch (pageGroup(page)) {
+    case PageGroup::Password: fields->password = replyByte(reply, 5); return QLatin1Char(' ') + fields->password;
+    case PageGroup::Byte: fields->byte = replyByte(reply, 6); return QStringLiteral("   ") + fields->byte;
+    case PageGroup::Identity:
         fields->manufacturer = replyByte(reply, 7);
         fields->serial = ReverseHexBytes(replyBytes(reply, 8, 10));
         return QStringLiteral("  ") + fields->manufacturer + QStringLiteral("  ") + fields->serial;
+    case PageGroup::Data:
+    case PageGroup::Long:
+        fields->data = ReverseHexBytes(replyBytes(reply, 6, 10));
+        return QStringLiteral("  ") + fields->data;
+    case PageGroup::None: break;
     }
-    const QString data = ReverseHexBytes(replyBytes(reply, 6, 10));
-    if (isDataPage(page) || isLongPage(page))
-        fields->data = data;
-    return QStringLiteral("  ") + data;
+    return QStringLiteral("  ") + ReverseHexBytes(replyBytes(reply, 6, 10));
 }
 
 bool isSuccess(const QString &status)
@@ -80,8 +70,8 @@ bool isSuccess(const QString &status)
 
 Plan planReadPage(const Panel &p)
 {
-    Plan plan;
-    plan.page = padPage(p.readPage);
+    Plan plan{.operation = Operation::Read};
+    plan.page = plannedPage(p.readPage);
     plan.select = p.select;
     // Any other page would be read at page 01's address.
     if (!isKnownPage(plan.page))
@@ -95,7 +85,7 @@ Plan planReadPage(const Panel &p)
             return refused(plan, Refusal::Kind::Hint, texts::ValidPwdRequired);
         plan.address = PageAddress(plan.page, PageMode::Select);
         payload = templates::ReadSelect + withCrc(plan.address + p.pwd);
-    } else if (isLongPage(plan.page)) {
+    } else if (pageGroup(plan.page) == PageGroup::Long) {
         plan.address = PageAddress(plan.page, PageMode::Select);
         payload = templates::ReadLong + withCrc(plan.address + templates::ZeroBlock);
     } else {
@@ -107,7 +97,7 @@ Plan planReadPage(const Panel &p)
 
 Outcome decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange &ex)
 {
-    Outcome out = judged(plan, ex, {texts::ReadNoTag, texts::ReadNoTag, texts::ReadNoTag});
+    Outcome out = judged(plan, now, ex, {texts::ReadNoTag, texts::ReadNoTag, texts::ReadNoTag});
     if (out.kind != ReplyKind::Answered)
         return out;
 
@@ -118,7 +108,7 @@ Outcome decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange 
     const int sent = addressValue(plan.address);
     const bool selectAddress = (sent & 3) == int(PageMode::Select);
     const int base = plan.select && selectAddress ? sent - 3 : sent;
-    out.status = statusText(statusByte(ex.reply), base);
+    out.status = statusOf(ex.reply, base);
     out.success = isSuccess(out.status);
     // The page read decides the fields; the line names it as the box shows it.
     const QString answer = shownAnswer(plan.page, ex.reply, &out.fields);

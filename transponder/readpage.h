@@ -1,7 +1,6 @@
 #pragma once
 
-#include "transponder/operationplan.h"
-#include "transponder/operationrunner.h"
+#include "transponder/operation.h"
 
 namespace tavo::transponder {
 

@@ -28,7 +28,7 @@ namespace ctl = tavo::console::ctl;
 namespace step = tavo::console::step;
 namespace colours = tavo::console::colours;
 namespace view = tavo::console::view;
-using Operation = view::Operation;
+using tavo::transponder::Operation;
 
 Q_DECLARE_METATYPE(Exchange)
 Q_DECLARE_METATYPE(Panel)
@@ -226,7 +226,9 @@ void verifyOperationShown(Operation op, tavo::transponder::Planner plan, tavo::t
 
     const tavo::transponder::Plan planned = plan(asked);
     QVERIFY(planned.request);
-    VERIFY_SHOWN(view::operationShown(op, decode(planned, now, exchange), now.select), shown);
+    const tavo::transponder::Outcome outcome = decode(planned, now, exchange);
+    QCOMPARE(outcome.operation, op);
+    VERIFY_SHOWN(view::operationShown(outcome), shown);
 }
 } // namespace
 
@@ -501,8 +503,10 @@ void OutcomeViewTest::shouldShowARefusalInItsBoxAlone()
     const Seen refused{behind, {step::message(icon, text)}, {behind}};
     VERIFY_SHOWN(view::refused(*planned.refusal), refused);
     // As the runner hands it over: started, refused, nothing sent.
-    const tavo::transponder::Outcome outcome{.started = true, .refusal = planned.refusal, .page = planned.page};
-    VERIFY_SHOWN(view::operationShown(operation, outcome), refused);
+    QCOMPARE(planned.operation, operation);
+    const tavo::transponder::Outcome outcome{
+        .operation = operation, .started = true, .refusal = planned.refusal, .page = planned.page};
+    VERIFY_SHOWN(view::operationShown(outcome), refused);
 }
 
 void OutcomeViewTest::shouldEmptyTheResponseBoxBeforeARequestGoesOut()
@@ -516,7 +520,7 @@ void OutcomeViewTest::shouldEmptyTheResponseBoxBeforeARequestGoesOut()
 void OutcomeViewTest::shouldShowNothingOfAnOperationThatDidNotStart()
 {
     for (Operation op : {Operation::Read, Operation::Write, Operation::Lock})
-        VERIFY_SHOWN(view::operationShown(op, tavo::transponder::Outcome{}, true), Seen{});
+        VERIFY_SHOWN(view::operationShown(tavo::transponder::Outcome{.operation = op, .selectAfter = true}), Seen{});
 }
 
 // The continuous read's table: each reply to a cycle that found one line in

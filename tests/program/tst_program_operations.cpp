@@ -2,7 +2,7 @@
 #include "link/linktexts.h"
 #include "tests/program/operator.h"
 #include "tests/program/programfixture.h"
-#include "transponder/operationrunner.h"
+#include "transponder/operation.h"
 #include "transponder/tagtexts.h"
 
 #include <QAction>
@@ -395,7 +395,7 @@ private slots:
                 .started = true, .kind = tag::ReplyKind::Answered, .response = QStringLiteral("decoded")};
         };
         const tag::Outcome outcome = tag::runOperation({f.program->port(), f.program->log()}, *f.program, plan, decode);
-        f.program->apply(tavo::console::view::operationShown(tavo::console::view::Operation::Read, outcome));
+        f.program->apply(tavo::console::view::operationShown(outcome));
         QTest::qWait(100);
         QCOMPARE(f.messages, QList{critical(tag::texts::NotHex)});
         QVERIFY(reader.requests().isEmpty());

@@ -2,8 +2,7 @@
 
 #include "link/exchange.h"
 #include "tests/transponder/tagreplies.h"
-#include "transponder/operationrunner.h"
-#include "transponder/outcome.h"
+#include "transponder/operation.h"
 
 #include <QTest>
 

@@ -3,10 +3,10 @@
 
 #include <QTest>
 
-using tavo::transponder::isDataPage;
 using tavo::transponder::isKnownPage;
-using tavo::transponder::isLongPage;
 using tavo::transponder::PageAddress;
+using tavo::transponder::PageGroup;
+using tavo::transponder::pageGroup;
 using tavo::transponder::PageMode;
 using tavo::transponder::ReverseHexBytes;
 using tavo::transponder::TagCrc;
@@ -17,8 +17,8 @@ private slots:
     void shouldGiveEachPageItsAddressByte_data();
     void shouldGiveEachPageItsAddressByte();
     void shouldOfferTheModeNamesAsTheirNumbers();
-    void shouldTellTheKnownTheDataAndTheLongPages_data();
-    void shouldTellTheKnownTheDataAndTheLongPages();
+    void shouldTellTheKnownPagesAndTheirGroups_data();
+    void shouldTellTheKnownPagesAndTheirGroups();
     void shouldReverseTheByteOrder_data();
     void shouldReverseTheByteOrder();
     void shouldComputeTheTagCrc_data();
@@ -108,34 +108,34 @@ void AddressingTest::shouldOfferTheModeNamesAsTheirNumbers()
 }
 
 // The one table of which pages the tag has (a read or lock of any other is
-// refused), and which the operations take as data pages and which as long
-// pages; the operations' own tests show what each group is sent and shown.
-void AddressingTest::shouldTellTheKnownTheDataAndTheLongPages_data()
+// refused), and the group the operations and the window take each page for;
+// the operations' own tests show what each group is sent and shown.
+void AddressingTest::shouldTellTheKnownPagesAndTheirGroups_data()
 {
     QTest::addColumn<QString>("page");
     QTest::addColumn<bool>("knownPage");
-    QTest::addColumn<bool>("dataPage");
-    QTest::addColumn<bool>("longPage");
+    QTest::addColumn<PageGroup>("group");
 
+    QTest::newRow("01") << "01" << true << PageGroup::Password;
+    QTest::newRow("02") << "02" << true << PageGroup::Byte;
+    QTest::newRow("03") << "03" << true << PageGroup::Identity;
     for (const char *page : {"08", "09", "10"})
-        QTest::newRow(page) << page << true << true << false;
+        QTest::newRow(page) << page << true << PageGroup::Data;
     for (const char *page : {"11", "12"})
-        QTest::newRow(page) << page << true << false << true;
-    for (const char *page : {"01", "02", "03", "04", "06", "07", "28", "29", "30"})
-        QTest::newRow(page) << page << true << false << false;
+        QTest::newRow(page) << page << true << PageGroup::Long;
+    for (const char *page : {"04", "06", "07", "28", "29", "30"})
+        QTest::newRow(page) << page << true << PageGroup::None;
     for (const char *page : {"05", "13", "27", "31", "99", "00", "AB", "0A", "8", "1", "", "08 ", " 8", "1A"})
-        QTest::addRow("'%s'", page) << page << false << false << false;
+        QTest::addRow("'%s'", page) << page << false << PageGroup::None;
 }
 
-void AddressingTest::shouldTellTheKnownTheDataAndTheLongPages()
+void AddressingTest::shouldTellTheKnownPagesAndTheirGroups()
 {
     QFETCH(QString, page);
     QFETCH(bool, knownPage);
-    QFETCH(bool, dataPage);
-    QFETCH(bool, longPage);
+    QFETCH(PageGroup, group);
     QCOMPARE(isKnownPage(page), knownPage);
-    QCOMPARE(isDataPage(page), dataPage);
-    QCOMPARE(isLongPage(page), longPage);
+    QCOMPARE(pageGroup(page), group);
 }
 
 void AddressingTest::shouldReverseTheByteOrder_data()
