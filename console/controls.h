@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transponder/continuousread.h"
 #include "transponder/tagtexts.h"
 
 #include <QString>
@@ -55,7 +56,7 @@ inline const QString cmbComms = QStringLiteral("cmbComms");
 inline const QString lblReader = QStringLiteral("lblReader");
 inline const QString txtVersion = QStringLiteral("txtVersion");
 inline const QString Timer1 = QStringLiteral("Timer1");
-inline const QString Timer2 = QStringLiteral("Timer2");
+inline const QString &Timer2 = transponder::ContReadTimerName;
 inline const QString MSComm1 = QStringLiteral("MSComm1");
 inline const QString mnuFile = QStringLiteral("mnuFile");
 inline const QString mnuLog = QStringLiteral("mnuLog");

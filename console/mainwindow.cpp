@@ -162,9 +162,6 @@ void MainWindow::setUpControls()
     m_timer1 = new QTimer(this);
     m_timer1->setObjectName(ctl::Timer1);
     m_timer1->setInterval(core::timing::ClockMs);
-    m_timer2 = new QTimer(this);
-    m_timer2->setObjectName(ctl::Timer2);
-    m_timer2->setInterval(core::timing::ContinuousReadMs);
 
     // A typed page or port is only what was typed: no completion from the list.
     for (QComboBox *box : {m_ui->cmbReadPage, m_ui->cmbWritePage, m_ui->cmbLockPage, m_ui->cmbComms})
@@ -236,7 +233,7 @@ void MainWindow::connectHandlers()
     onClick(m_ui->optLock, this, [this] { chooseCommand(Operation::Lock); });
     onClick(m_ui->optContRead, this, [this] {
         const bool selected = m_ui->optContRead->isChecked();
-        apply(chooseContinuousRead(selected, m_contReadRunning));
+        apply(chooseContinuousRead(selected, m_contRead && m_contRead->isRunning()));
         if (selected)
             m_chosen.reset();
     });
@@ -303,7 +300,6 @@ void MainWindow::shutDown()
 {
     m_shutDown = true;
     m_timer1->stop();
-    m_timer2->stop();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -2,6 +2,7 @@
 
 #include "console/display.h"
 #include "console/panelrules.h"
+#include "transponder/continuousread.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -44,15 +45,18 @@ public:
     // The operator's values for an operation, as the boxes hold them now.
     transponder::Panel panel() const;
     // Whether the continuous read is the chosen command (its button ready to
-    // start), and whether it runs: the window keeps both as it is told them.
+    // start).
     bool isContinuousReadChosen() const { return !m_chosen; }
-    void setContinuousReadRunning(bool running) { m_contReadRunning = running; }
+    // The continuous read the window's START/STOP button runs: whether it
+    // runs decides what choosing its option again does.
+    void setContinuousRead(transponder::ContinuousRead *read) { m_contRead = read; }
 
-    // The program is ending: both timers stop and neither starts again.
+    // The program is ending: the clock stops and does not start again.
     void shutDown();
 
     QTimer *timer1() const { return m_timer1; }
-    QTimer *timer2() const { return m_timer2; }
+    // The continuous read's timer; none without a continuous read.
+    QTimer *timer2() const { return m_contRead ? m_contRead->timer() : nullptr; }
     // A control by its name (the window itself is frmMain), or nullptr.
     QWidget *control(const QString &name) const;
     // A menu entry (mnuLog, mnuSound, mnuExit, mnuAbout), or nullptr.
@@ -94,10 +98,9 @@ private:
     QHash<QString, QObject *> m_objects;
     // The operation whose option is chosen; none while the continuous read's is.
     std::optional<transponder::Operation> m_chosen = transponder::Operation::Read;
-    bool m_contReadRunning = false;
     QStyle *m_style = nullptr;
     QTimer *m_timer1 = nullptr;
-    QTimer *m_timer2 = nullptr;
+    transponder::ContinuousRead *m_contRead = nullptr;
     // The response box's text as last set, line ends and all.
     QString m_response;
     bool m_shutDown = false;

@@ -47,8 +47,7 @@ Program::Program(const core::AppFolders &folders, QObject *parent)
     : QObject(parent), m_folders(folders), m_iniPath(folders.iniPath), m_settings(folders.iniPath),
       m_window(std::make_unique<MainWindow>(&m_cues)),
       m_connection(std::make_unique<link::Connection>(m_port, m_log, m_settings)),
-      m_contRead(
-          std::make_unique<transponder::ContinuousRead>(transponder::Context{m_port, m_log}, m_window->timer2())),
+      m_contRead(std::make_unique<transponder::ContinuousRead>(transponder::Context{m_port, m_log})),
       m_quit([] { QTimer::singleShot(core::timing::ExitCueMs, qApp, &QCoreApplication::quit); })
 {
     MainWindow *w = m_window.get();
@@ -68,11 +67,9 @@ Program::Program(const core::AppFolders &folders, QObject *parent)
         runWaitingPick();
     });
     connect(w, &MainWindow::contReadClicked, this, &Program::startStopContinuousRead);
-    connect(w->timer2(), &QTimer::timeout, m_contRead.get(), &transponder::ContinuousRead::tick);
-    connect(m_contRead.get(), &transponder::ContinuousRead::runningChanged, this, [this](bool running) {
-        m_window->setContinuousReadRunning(running);
-        apply(view::continuousRead(running));
-    });
+    w->setContinuousRead(m_contRead.get());
+    connect(m_contRead.get(), &transponder::ContinuousRead::runningChanged, this,
+            [this](bool running) { apply(view::continuousRead(running)); });
     connect(m_contRead.get(), &transponder::ContinuousRead::cycleDone, this,
             [this](const transponder::CycleOutcome &outcome) { apply(view::cycleShown(outcome)); });
     connect(w, &MainWindow::portPicked, this, &Program::pickPort);

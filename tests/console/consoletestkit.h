@@ -7,6 +7,9 @@
 #include "console/controls.h"
 #include "console/display.h"
 #include "console/mainwindow.h"
+#include "core/logbook.h"
+#include "link/readerport.h"
+#include "transponder/continuousread.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -26,6 +29,19 @@ namespace kit {
 
 using tavo::console::Rgb;
 namespace ctl = tavo::console::ctl;
+
+// A continuous read for a window without the rest of the program: on a line
+// that is not open, so its cycles send nothing, and with the log off.
+struct ContinuousReadRig {
+    explicit ContinuousReadRig(tavo::console::MainWindow &w) : window(w) { window.setContinuousRead(&read); }
+    ~ContinuousReadRig() { window.setContinuousRead(nullptr); }
+    ContinuousReadRig(const ContinuousReadRig &) = delete;
+    ContinuousReadRig &operator=(const ContinuousReadRig &) = delete;
+    tavo::console::MainWindow &window;
+    tavo::link::ReaderPort port;
+    tavo::core::LogBook log;
+    tavo::transponder::ContinuousRead read{{port, log}};
+};
 
 // Every widget of the window that has a name of its own.
 inline const QStringList &widgetNames()

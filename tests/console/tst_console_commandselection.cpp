@@ -250,7 +250,8 @@ private slots:
         for (const QString &heading :
              {ctl::lblRPage, ctl::lblPassWord, ctl::lblPWD, ctl::lblPageData, ctl::lblID, ctl::lblManCode})
             w.apply(step::show(heading));
-        w.timer2()->start(); // a continuous read is running
+        kit::ContinuousReadRig contRead(w);
+        QVERIFY(contRead.read.start()); // a continuous read is running
         kit::WindowState expected = kit::snapshot(w);
         const kit::Expectations table{{ctl::txtResp, "text="},
                                       {ctl::lblPageData, "hidden"},

@@ -238,6 +238,7 @@ private slots:
     void shouldHaveBothTimersStopped()
     {
         MainWindow &w = *m_window;
+        const kit::ContinuousReadRig contRead(w);
         QCOMPARE(w.timer1()->objectName(), ctl::Timer1);
         QCOMPARE(w.timer1()->interval(), 1000);
         QVERIFY(!w.timer1()->isActive());
