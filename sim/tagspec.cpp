@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace tavo::sim {
 
 namespace {
@@ -17,17 +19,17 @@ bool isHex(const QString &text, qsizetype digits)
     return true;
 }
 
+bool isPageDigits(const QString &text)
+{
+    return !text.isEmpty() && text.size() <= 2 &&
+           std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 // A page number as the console writes it, one or two decimal digits; 0 for
 // anything else or a page the tag does not have.
 int pageNumber(const QString &text)
 {
-    if (text.isEmpty() || text.size() > 2)
-        return 0;
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return 0;
-    }
-    const int page = text.toInt();
+    const int page = isPageDigits(text) ? text.toInt() : 0;
     return TagModel::hasPage(page) ? page : 0;
 }
 
@@ -48,7 +50,7 @@ QString applyItem(const QString &item, TagModel &tag, QSet<QString> &given)
     const auto give = [&given](const QStringList &things) -> QString {
         for (const QString &thing : things) {
             if (given.contains(thing))
-                return QStringLiteral("the %1 is given twice").arg(thing);
+                return thing + QStringLiteral(" is given twice");
         }
         for (const QString &thing : things)
             given.insert(thing);
@@ -71,37 +73,39 @@ QString applyItem(const QString &item, TagModel &tag, QSet<QString> &given)
         if (!isHex(value, 6))
             return QStringLiteral("the serial number takes six hex digits");
         tag.setPageText(3, manufacturerText + value);
-        return give({QStringLiteral("serial number")});
+        return give({QStringLiteral("the serial number")});
     }
     if (key == QLatin1String("manufacturer")) {
         if (!isHex(value, 2))
             return QStringLiteral("the manufacturer code takes two hex digits");
         tag.setPageText(3, value + serialText);
-        return give({QStringLiteral("manufacturer code")});
+        return give({QStringLiteral("the manufacturer code")});
     }
     if (key == QLatin1String("password")) {
         if (!isHex(value, 2))
             return QStringLiteral("the password takes two hex digits");
         tag.setPageText(1, value);
-        return give({QStringLiteral("password")});
+        return give({QStringLiteral("the password")});
     }
     if (key == QLatin1String("locked")) {
         const int page = pageNumber(value);
         if (page == 0)
             return QStringLiteral("not a page of the tag (%1)").arg(pageList());
         tag.setLocked(page, true);
-        return give({QStringLiteral("lock of page ") + twoDigits(page)});
+        return give({QStringLiteral("the lock of page ") + twoDigits(page)});
     }
     const int page = pageNumber(key);
+    if (page == 0 && isPageDigits(key))
+        return QStringLiteral("not a page of the tag (%1)").arg(pageList());
     if (page == 0)
         return QStringLiteral("not an item of a tag (%1)").arg(tagSpecItems());
     if (!isHex(value, 2 * TagModel::pageSize(page)))
         return QStringLiteral("page %1 takes %2 hex digits").arg(twoDigits(page)).arg(2 * TagModel::pageSize(page));
     tag.setPageText(page, value);
     if (page == 1)
-        return give({QStringLiteral("password")});
+        return give({QStringLiteral("the password")});
     if (page == 3)
-        return give({QStringLiteral("manufacturer code"), QStringLiteral("serial number")});
+        return give({QStringLiteral("the manufacturer code"), QStringLiteral("the serial number")});
     return give({QStringLiteral("page ") + twoDigits(page)});
 }
 } // namespace
