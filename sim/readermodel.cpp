@@ -111,12 +111,16 @@ int ReaderModel::addTagFromSpec(const QString &spec, QString *error)
 TagModel ReaderModel::blankTag() const
 {
     TagModel tag;
-    const QByteArray manufacturer = tag.page(3).left(1);
-    // Of any tagCount() + 1 numbers one is free.
+    const auto held = [this](const QByteArray &serial) {
+        return std::any_of(m_tags.cbegin(), m_tags.cend(),
+                           [&serial](const TagModel &other) { return other.page(3).mid(1) == serial; });
+    };
+    // Of any tagCount() + 1 numbers one is free. Free whatever the
+    // manufacturer code, so a spec that changes only the code makes no twin.
     for (int offset = 0; offset <= tagCount(); ++offset) {
-        const QByteArray page03 = manufacturer + blankSerial((tagCount() + 1 + offset) % 1000000);
-        if (findTag(page03) == 0) {
-            tag.setPage(3, page03);
+        const QByteArray serial = blankSerial((tagCount() + 1 + offset) % 1000000);
+        if (!held(serial)) {
+            tag.setPage(3, tag.page(3).left(1) + serial);
             break;
         }
     }

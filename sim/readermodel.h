@@ -54,8 +54,8 @@ public:
     // serial number a tag of the tray holds already, and then error says why.
     int addTagFromSpec(const QString &spec, QString *error = nullptr);
     // A tag with the factory contents and a serial number no tag of the tray
-    // holds: the next tag's number as six decimal digits ("000004"), or the
-    // first number after it that is free.
+    // holds, whatever its manufacturer code: the next tag's number as six
+    // decimal digits ("000004"), or the first number after it that is free.
     TagModel blankTag() const;
     // Nothing for a number the tray does not hold.
     TagModel *tag(int number);

@@ -236,13 +236,15 @@ private slots:
     void shouldGiveBlankTagsSerialNumbersNoOtherTagHolds()
     {
         ReaderModel model;
-        QCOMPARE(model.addTagFromSpec(QStringLiteral("serial=000003")), 2);
-        for (int i = 0; i < 3; ++i)
+        QCOMPARE(model.addTagFromSpec(QStringLiteral("manufacturer=1C,serial=000003")), 2);
+        // Its serial number left to the tray: one no tag holds, whatever the code.
+        QCOMPARE(model.addTagFromSpec(QStringLiteral("manufacturer=1C")), 3);
+        for (int i = 0; i < 2; ++i)
             model.addBlankTag();
         QStringList identities;
         for (int n = 1; n <= model.tagCount(); ++n)
             identities << model.tag(n)->identityText();
-        QCOMPARE(identities, (QStringList{"15 A1B2C3", "15 000003", "15 000004", "15 000005", "15 000006"}));
+        QCOMPARE(identities, (QStringList{"15 A1B2C3", "1C 000003", "1C 000004", "15 000005", "15 000006"}));
         // Blank as tag 1 came: only the serial number differs.
         for (int page : ReaderModel::pageNumbers()) {
             if (page != 3)
