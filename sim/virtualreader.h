@@ -56,12 +56,12 @@ public:
     ReaderModel &model() { return m_model; }
     const ReaderModel &model() const { return m_model; }
 
-    // Every fault but NoWrite is the line's and applies to every reply.
-    // NoWrite belongs to a tag: setting it makes the model's current tag
-    // ignore writes, None makes it take them again (and clears the line's).
-    // The line's fault, or NoWrite when the line has none and the current
-    // tag ignores writes.
+    // The line's fault, or NoWrite when the line has none and the model's
+    // current tag ignores writes.
     Fault fault() const;
+    // Every fault but NoWrite is the line's and applies to every reply.
+    // NoWrite belongs to a tag: setting it makes the current tag ignore
+    // writes, and None makes it take them again (and clears the line's).
     void setFault(Fault fault);
     int replyDelay() const { return m_replyDelayMs; }
     void setReplyDelay(int ms) { m_replyDelayMs = qMax(0, ms); }
