@@ -1,6 +1,7 @@
-// pellix-sim: a virtual Pellix reader with one tag, served on a
+// pellix-sim: a virtual Pellix reader with a tray of tags, served on a
 // pseudo-terminal so the console can be run and tried without the hardware.
 
+#include "sim/tagspec.h"
 #include "sim/virtualreader.h"
 #include "tavoversion.h"
 
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -21,6 +23,7 @@ namespace {
 constexpr int UsageError = 2;
 constexpr int StartError = 1;
 constexpr int MaxDelayMs = 60000;
+constexpr int MaxTrayTags = 1000;
 
 int signalPipe[2] = {-1, -1};
 
@@ -65,6 +68,32 @@ std::optional<int> pageNumber(const QString &text)
 
 QString hexText(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex().toUpper()); }
 
+// Tags 2, 3, ... from each --tag in turn, then blank ones up to --tray; an
+// error text when one is wrong.
+QString applyTray(const QCommandLineParser &parser, tavo::sim::ReaderModel &model)
+{
+    for (const QString &spec : parser.values(QStringLiteral("tag"))) {
+        QString error;
+        if (model.addTagFromSpec(spec, &error) == 0)
+            return QStringLiteral("--tag %1: %2").arg(spec, error);
+    }
+    if (!parser.isSet(QStringLiteral("tray")))
+        return {};
+    const QString text = parser.value(QStringLiteral("tray"));
+    bool ok = false;
+    const int count = text.toInt(&ok);
+    const bool digits = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (text.isEmpty() || !digits || !ok || count < 1 || count > MaxTrayTags)
+        return QStringLiteral("--tray %1: give the number of tags in the tray, 1 to %2").arg(text).arg(MaxTrayTags);
+    if (count < model.tagCount())
+        return QStringLiteral("--tray %1: tag 1 and the --tag options make %2 tags already")
+            .arg(text)
+            .arg(model.tagCount());
+    while (model.tagCount() < count)
+        model.addBlankTag();
+    return {};
+}
+
 // The starting state from the options; an error text when one is wrong.
 QString applyOptions(const QCommandLineParser &parser, tavo::sim::VirtualReader &reader)
 {
@@ -105,6 +134,8 @@ QString applyOptions(const QCommandLineParser &parser, tavo::sim::VirtualReader 
             return QStringLiteral("--reply-delay takes milliseconds from 0 to %1").arg(MaxDelayMs);
         reader.setReplyDelay(ms);
     }
+    if (const QString error = applyTray(parser, model); !error.isEmpty())
+        return error;
     model.setTagPresent(!parser.isSet(QStringLiteral("no-tag")));
     return {};
 }
@@ -115,7 +146,7 @@ QString applyReplay(const QCommandLineParser &parser, tavo::sim::VirtualReader &
     if (!parser.isSet(QStringLiteral("replay")))
         return {};
     // The tag's starting state would be silently ignored: the log answers for the tag.
-    for (const char *tagOption : {"password", "page", "locked", "no-tag"}) {
+    for (const char *tagOption : {"password", "page", "locked", "no-tag", "tag", "tray"}) {
         if (parser.isSet(QLatin1String(tagOption)))
             return QStringLiteral("--replay answers from the log: --%1 does not go with it").arg(tagOption);
     }
@@ -157,9 +188,10 @@ int main(int argc, char *argv[])
     QString commands = tavo::sim::VirtualReader::helpText();
     commands.replace(QRegularExpression(QStringLiteral("^"), QRegularExpression::MultilineOption),
                      QStringLiteral("  "));
-    parser.setApplicationDescription(QStringLiteral("Virtual Pellix reader with one tag, on a pseudo-terminal.\n\n"
-                                                    "Commands on standard input:\n") +
-                                     commands);
+    parser.setApplicationDescription(
+        QStringLiteral("Virtual Pellix reader with a tray of tags, on a pseudo-terminal.\n\n"
+                       "Commands on standard input:\n") +
+        commands);
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOptions({
@@ -167,12 +199,25 @@ int main(int argc, char *argv[])
          QStringLiteral("PATH")},
         {QStringLiteral("reader-version"), QStringLiteral("The reader's version byte (default 14)."),
          QStringLiteral("HH")},
-        {QStringLiteral("password"), QStringLiteral("Tag password, FF for none (default FF)."), QStringLiteral("HH")},
-        {QStringLiteral("page"), QStringLiteral("Starting contents of a page, as the console shows them (repeatable)."),
+        {QStringLiteral("password"), QStringLiteral("Tag 1's password, FF for none (default FF)."),
+         QStringLiteral("HH")},
+        {QStringLiteral("page"),
+         QStringLiteral("Starting contents of a page of tag 1, as the console shows them (repeatable)."),
          QStringLiteral("NN=HEX")},
-        {QStringLiteral("locked"), QStringLiteral("Start with the page locked (repeatable; page 03 always is)."),
-         QStringLiteral("NN")},
-        {QStringLiteral("no-tag"), QStringLiteral("Start with no tag in the field.")},
+        {QStringLiteral("locked"),
+         QStringLiteral("Start with the page of tag 1 locked (repeatable; page 03 always is)."), QStringLiteral("NN")},
+        {QStringLiteral("no-tag"), QStringLiteral("Start with no tag in the field (tag 1 is there otherwise).")},
+        {QStringLiteral("tag"),
+         QStringLiteral(
+             "Another tag in the tray, tag 2 for the first --tag and so on (repeatable). SPEC is "
+             "ITEM[,ITEM...] of %1; what it leaves out is as on a blank tag, whose serial number no other tag holds.")
+             .arg(tavo::sim::tagSpecItems()),
+         QStringLiteral("SPEC")},
+        {QStringLiteral("tray"),
+         QStringLiteral("Blank tags, each with a serial number of its own, after tag 1 and the --tag tags, up to N "
+                        "tags in all (1 to %1).")
+             .arg(MaxTrayTags),
+         QStringLiteral("N")},
         {QStringLiteral("reply-delay"),
          QStringLiteral("Milliseconds between a request and its reply (default %1).")
              .arg(tavo::sim::VirtualReader::DefaultReplyDelayMs),

@@ -1,6 +1,9 @@
 #include "sim/readermodel.h"
 
 #include "sim/simcodec.h"
+#include "sim/tagspec.h"
+
+#include <QStringList>
 
 #include <algorithm>
 #include <optional>
@@ -51,23 +54,15 @@ bool isDataPage(int page) { return page >= 8 && page <= 12; }
 bool isFarPage(int page) { return page == 11 || page == 12; }
 quint8 baseAddress(int page) { return quint8(page * 4); }
 
-QByteArray reversed(QByteArray bytes)
-{
-    std::reverse(bytes.begin(), bytes.end());
-    return bytes;
-}
-
 QString hexText(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex().toUpper()); }
 
-std::optional<QByteArray> bytesFromHex(const QString &hex)
+// A blank tag's serial number: the digits of the number as the console shows them.
+QByteArray blankSerial(int number)
 {
-    if (hex.size() % 2 != 0)
-        return std::nullopt;
-    for (QChar c : hex) {
-        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f')))
-            return std::nullopt;
-    }
-    return QByteArray::fromHex(hex.toLatin1());
+    QByteArray shown = QByteArray::number(number).rightJustified(6, '0');
+    QByteArray bytes = QByteArray::fromHex(shown);
+    std::reverse(bytes.begin(), bytes.end());
+    return bytes;
 }
 } // namespace
 
@@ -81,49 +76,90 @@ struct ReaderModel::Request {
     QByteArray data;
 };
 
-QByteArray ReaderModel::Options::defaultSerial() { return QByteArray::fromHex("C3B2A1"); }
-
-QMap<int, QByteArray> ReaderModel::Options::defaultDataPages()
-{
-    // Shown by the console as 0811223344, 0922334455, ...: the first shown
-    // byte names the page, so a reply from the wrong page stands out.
-    return {{8, QByteArray::fromHex("4433221108")},
-            {9, QByteArray::fromHex("5544332209")},
-            {10, QByteArray::fromHex("6655443310")},
-            {11, QByteArray::fromHex("7766554411")},
-            {12, QByteArray::fromHex("8877665512")}};
-}
-
 ReaderModel::ReaderModel() : ReaderModel(Options{}) {}
 
 ReaderModel::ReaderModel(const Options &options)
-    : m_version(options.version), m_tagPresent(options.tagPresent), m_password(options.password),
-      m_page02(options.page02), m_manufacturer(options.manufacturer)
+    : m_version(options.version), m_tags{TagModel(options)}, m_tagPresent(options.tagPresent)
 {
-    const Options defaults;
-    m_serial = options.serial.size() == 3 ? options.serial : defaults.serial;
-    m_dataPages = defaults.dataPages;
-    for (auto it = options.dataPages.cbegin(); it != options.dataPages.cend(); ++it)
-        setPage(it.key(), it.value());
-    for (int page : options.lockedPages)
-        setLocked(page, true);
 }
 
 QByteArray ReaderModel::versionRequest() { return QByteArray::fromHex("01010302"); }
 
 QByteArray ReaderModel::noTagReply() { return QByteArray::fromHex("01010302"); }
 
-QList<int> ReaderModel::pageNumbers() { return {1, 2, 3, 8, 9, 10, 11, 12}; }
-
-bool ReaderModel::hasPage(int page) { return pageSize(page) > 0; }
-
-int ReaderModel::pageSize(int page)
+int ReaderModel::addTag(const TagModel &tag)
 {
-    if (page == 1 || page == 2)
-        return 1;
-    if (page == 3)
-        return 4;
-    return isDataPage(page) ? 5 : 0;
+    m_tags.append(tag);
+    return tagCount();
+}
+
+int ReaderModel::addBlankTag() { return addTag(blankTag()); }
+
+int ReaderModel::addTagFromSpec(const QString &spec, QString *error)
+{
+    const std::optional<TagModel> tag = tagFromSpec(spec, blankTag(), error);
+    if (!tag)
+        return 0;
+    if (const int twin = findTag(tag->page(3)); twin != 0) {
+        if (error)
+            *error = QStringLiteral("tag %1 is %2 already").arg(twin).arg(tag->identityText());
+        return 0;
+    }
+    return addTag(*tag);
+}
+
+TagModel ReaderModel::blankTag() const
+{
+    TagModel tag;
+    const auto held = [this](const QByteArray &serial) {
+        return std::any_of(m_tags.cbegin(), m_tags.cend(),
+                           [&serial](const TagModel &other) { return other.page(3).mid(1) == serial; });
+    };
+    // Of any tagCount() + 1 numbers one is free. Free whatever the
+    // manufacturer code, so a spec that changes only the code makes no twin.
+    for (int offset = 0; offset <= tagCount(); ++offset) {
+        const QByteArray serial = blankSerial((tagCount() + 1 + offset) % 1000000);
+        if (!held(serial)) {
+            tag.setPage(3, tag.page(3).left(1) + serial);
+            break;
+        }
+    }
+    return tag;
+}
+
+TagModel *ReaderModel::tag(int number) { return number >= 1 && number <= tagCount() ? &m_tags[number - 1] : nullptr; }
+
+const TagModel *ReaderModel::tag(int number) const
+{
+    return number >= 1 && number <= tagCount() ? &m_tags.at(number - 1) : nullptr;
+}
+
+int ReaderModel::findTag(const QByteArray &page03) const
+{
+    for (int i = 0; i < tagCount(); ++i) {
+        if (m_tags.at(i).page(3) == page03)
+            return i + 1;
+    }
+    return 0;
+}
+
+bool ReaderModel::layTag(int number)
+{
+    if (!tag(number))
+        return false;
+    setField(number - 1, true);
+    return true;
+}
+
+void ReaderModel::setTagPresent(bool present) { setField(m_current, present); }
+
+void ReaderModel::setField(int index, bool present)
+{
+    const int before = tagInField();
+    m_current = index;
+    m_tagPresent = present;
+    if (tagInField() != before && m_listener.call)
+        m_listener.call(tagInField());
 }
 
 QByteArray ReaderModel::respond(const QByteArray &requestFrame)
@@ -165,11 +201,12 @@ QByteArray ReaderModel::answerTag(const QByteArray &requestFrame)
 
 bool ReaderModel::allowed(const Request &request) const
 {
-    if (m_password == NoPassword)
+    const quint8 password = current().password();
+    if (password == NoPassword)
         return true;
     const int page = request.page;
     const bool guarded = request.op == Op::Read ? (page >= 8 && page <= 10) : (page <= 2 || (page >= 8 && page <= 10));
-    return !guarded || (request.carriesPassword && request.password == m_password);
+    return !guarded || (request.carriesPassword && request.password == password);
 }
 
 ReaderModel::Answer ReaderModel::refusal(int page) const
@@ -189,111 +226,85 @@ ReaderModel::Answer ReaderModel::write(const Request &request)
 {
     const int page = request.page;
     // Page 3 is factory data: it refuses every write as a locked page does.
-    if (page == 3 || isLocked(page))
+    TagModel &tag = current();
+    if (page == 3 || tag.isLocked(page))
         return {content(page), quint8(baseAddress(page) + StatusLocked)};
-    const QByteArray before = this->page(page);
-    setPage(page, request.data);
+    const QByteArray before = tag.page(page);
+    tag.setPage(page, request.data);
     const Answer programmed{content(page), quint8(baseAddress(page) + StatusProgrammed)};
-    if (m_ignoresWrites)
-        setPage(page, before);
+    if (tag.ignoresWrites())
+        tag.setPage(page, before);
     return programmed;
 }
 
 ReaderModel::Answer ReaderModel::lock(const Request &request)
 {
     const int page = request.page;
-    m_locked.insert(page);
+    current().setLocked(page, true);
     return {content(page), quint8(baseAddress(page) + StatusLocked)};
 }
 
 QByteArray ReaderModel::content(int page) const
 {
+    const TagModel &tag = current();
     if (isDataPage(page))
-        return QByteArray(1, '\0') + m_dataPages.value(page, QByteArray(5, '\0'));
-    QByteArray bytes;
-    bytes += char(m_password);
-    bytes += char(m_page02);
-    bytes += char(m_manufacturer);
-    bytes += m_serial;
-    return bytes;
-}
-
-QByteArray ReaderModel::page(int page) const
-{
-    switch (page) {
-    case 1: return QByteArray(1, char(m_password));
-    case 2: return QByteArray(1, char(m_page02));
-    case 3: return char(m_manufacturer) + m_serial;
-    default: return isDataPage(page) ? m_dataPages.value(page) : QByteArray();
-    }
-}
-
-bool ReaderModel::setPage(int page, const QByteArray &bytes)
-{
-    if (!hasPage(page) || bytes.size() != pageSize(page))
-        return false;
-    switch (page) {
-    case 1: m_password = quint8(bytes[0]); break;
-    case 2: m_page02 = quint8(bytes[0]); break;
-    case 3:
-        m_manufacturer = quint8(bytes[0]);
-        m_serial = bytes.mid(1);
-        break;
-    default: m_dataPages[page] = bytes; break;
-    }
-    return true;
-}
-
-QString ReaderModel::pageText(int page) const
-{
-    const QByteArray bytes = this->page(page);
-    if (page == 3)
-        return hexText(bytes.left(1)) + hexText(reversed(bytes.mid(1)));
-    return hexText(reversed(bytes));
-}
-
-bool ReaderModel::setPageText(int page, const QString &hex)
-{
-    const std::optional<QByteArray> bytes = bytesFromHex(hex);
-    if (!bytes)
-        return false;
-    if (page == 3)
-        return setPage(page, bytes->left(1) + reversed(bytes->mid(1)));
-    return setPage(page, reversed(*bytes));
-}
-
-void ReaderModel::setLocked(int page, bool locked)
-{
-    if (!hasPage(page))
-        return;
-    if (locked)
-        m_locked.insert(page);
-    else
-        m_locked.remove(page);
+        return QByteArray(1, '\0') + tag.page(page);
+    return tag.page(1) + tag.page(2) + tag.page(3);
 }
 
 QString ReaderModel::describe() const
 {
+    const TagModel &tag = current();
     QString text = QStringLiteral("reader version %1, %2\n")
                        .arg(hexText(QByteArray(1, char(m_version))),
                             m_tagPresent ? QStringLiteral("tag present") : QStringLiteral("no tag"));
     for (int page : pageNumbers()) {
-        QString shown = pageText(page);
+        QString shown = tag.pageText(page);
         if (page == 3)
             shown.insert(2, QLatin1Char(' '));
         QString note;
         if (page == 1)
-            note = m_password == NoPassword ? QStringLiteral("(password: none)") : QStringLiteral("(password)");
+            note = tag.password() == NoPassword ? QStringLiteral("(password: none)") : QStringLiteral("(password)");
         else if (page == 3)
             note = QStringLiteral("(manufacturer code, serial number)");
-        const QString line = QStringLiteral("page %1  %2  %3  %4")
-                                 .arg(page, 2, 10, QLatin1Char('0'))
-                                 .arg(shown, -11)
-                                 .arg(isLocked(page) ? QStringLiteral("locked  ") : QStringLiteral("unlocked"), note);
+        const QString line =
+            QStringLiteral("page %1  %2  %3  %4")
+                .arg(page, 2, 10, QLatin1Char('0'))
+                .arg(shown, -11)
+                .arg(tag.isLocked(page) ? QStringLiteral("locked  ") : QStringLiteral("unlocked"), note);
         text += line.trimmed() + QLatin1Char('\n');
     }
-    text += QStringLiteral("(multi-byte values as the console shows them: reversed from the order they travel)");
+    text += QStringLiteral("(multi-byte values as the console shows them: reversed from the order they travel)\n");
+    text +=
+        QStringLiteral("tag %1 of %2, %3%4")
+            .arg(currentTag())
+            .arg(tagCount())
+            .arg(m_tagPresent ? QStringLiteral("in the field") : QStringLiteral("out of the field (the last in it)"),
+                 tag.ignoresWrites() ? QStringLiteral(", ignores writes") : QString());
     return text;
+}
+
+QString ReaderModel::describeTray() const
+{
+    QStringList lines;
+    for (int number = 1; number <= tagCount(); ++number) {
+        const TagModel &tag = m_tags.at(number - 1);
+        QStringList locked;
+        for (int page : tag.lockedPages())
+            locked << QStringLiteral("%1").arg(page, 2, 10, QLatin1Char('0'));
+        QString notes;
+        if (tag.ignoresWrites())
+            notes += QStringLiteral("  ignores writes");
+        if (number == currentTag())
+            notes += m_tagPresent ? QStringLiteral("  in the field") : QStringLiteral("  last in the field");
+        const QString password =
+            tag.password() == NoPassword ? QStringLiteral("none") : hexText(QByteArray(1, char(tag.password())));
+        lines << QStringLiteral("tag %1  %2  password %3  locked %4%5")
+                     .arg(number)
+                     .arg(tag.identityText(), password.leftJustified(4),
+                          locked.isEmpty() ? QStringLiteral("none") : locked.join(QLatin1Char(' ')), notes);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 // The request in a frame whose start byte, length and block check are right;

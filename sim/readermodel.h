@@ -1,35 +1,29 @@
 #pragma once
 
+#include "sim/tagmodel.h"
+
 #include <QByteArray>
 #include <QList>
-#include <QMap>
-#include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace tavo::sim {
 
-// One reader with one tag in its field, as pure request-in, reply-out logic:
-// no port, no timing. The rules it follows are written down in sim/README.md.
+// One reader with a tray of tags, one of them at most in its field, as pure
+// request-in, reply-out logic: no port, no timing. The rules it follows are
+// written down in sim/README.md.
 //
 // Page bytes are kept in the order they travel on the line. The text forms
 // (pageText, setPageText, describe) use the order the console shows and
 // accepts instead: multi-byte values reversed.
 class ReaderModel {
 public:
-    struct Options {
+    // Tag 1, the one in the field at start, and the reader.
+    struct Options : TagModel::Options {
         quint8 version = 0x14;
-        quint8 password = 0xFF; // FF: the tag has no password
         bool tagPresent = true;
-        quint8 page02 = 0x5A;
-        quint8 manufacturer = 0x15;
-        QByteArray serial = defaultSerial();                  // three bytes, as they travel (reply bytes 8..10)
-        QMap<int, QByteArray> dataPages = defaultDataPages(); // pages 8..12, five bytes each, as they travel
-        QSet<int> lockedPages = {3};                          // page 3 comes locked from the factory
-
-        static QByteArray defaultSerial();
-        static QMap<int, QByteArray> defaultDataPages();
     };
 
     ReaderModel();
@@ -41,40 +35,68 @@ public:
 
     static QByteArray versionRequest(); // 01 01 03 02
     static QByteArray noTagReply();     // 01 01 03 02: no tag answered
-    static QList<int> pageNumbers();    // 1, 2, 3, 8..12
-    static bool hasPage(int page);
-    static int pageSize(int page); // bytes the tag holds for the page; 0 for none
+    static QList<int> pageNumbers() { return TagModel::pageNumbers(); }
+    static bool hasPage(int page) { return TagModel::hasPage(page); }
+    static int pageSize(int page) { return TagModel::pageSize(page); }
 
     quint8 version() const { return m_version; }
     void setVersion(quint8 version) { m_version = version; }
+
+    // The tray: tags numbered from 1, at most one of them in the field. Tag 1
+    // is always there. A tag keeps its contents while out of the field.
+    int tagCount() const { return int(m_tags.size()); }
+    // The tag's number.
+    int addTag(const TagModel &tag);
+    // Adds blankTag().
+    int addBlankTag();
+    // Adds blankTag() with a spec's items applied (see tagFromSpec); 0 (and
+    // nothing added) when the spec is wrong or names a manufacturer code and
+    // serial number a tag of the tray holds already, and then error says why.
+    int addTagFromSpec(const QString &spec, QString *error = nullptr);
+    // A tag with the factory contents and a serial number no tag of the tray
+    // holds, whatever its manufacturer code: the next tag's number as six
+    // decimal digits ("000004"), or the first number after it that is free.
+    TagModel blankTag() const;
+    // Nothing for a number the tray does not hold.
+    TagModel *tag(int number);
+    const TagModel *tag(int number) const;
+    // The first tag with that manufacturer code and serial number (page 3
+    // as it travels); 0 for none.
+    int findTag(const QByteArray &page03) const;
+    // Lays the tag in the field, taking away the one there; false (and
+    // nothing changes) for a number the tray does not hold.
+    bool layTag(int number);
+    void takeTag() { setTagPresent(false); }
+    // The number of the tag in the field; 0 when the field is empty.
+    int tagInField() const { return m_tagPresent ? m_current + 1 : 0; }
+    // The tag in the field or, while the field is empty, the one last in it:
+    // the tag every accessor below acts on, and the one "tag on" lays back.
+    int currentTag() const { return m_current + 1; }
+    // Told the new tagInField() whenever it changes. A copy of the model
+    // starts with no listener.
+    void setFieldListener(std::function<void(int)> listener) { m_listener.call = std::move(listener); }
+
+    // No tag in the field takes the current tag away; a tag present lays it back.
     bool tagPresent() const { return m_tagPresent; }
-    void setTagPresent(bool present) { m_tagPresent = present; }
-    quint8 password() const { return m_password; }
-    void setPassword(quint8 password) { m_password = password; }
+    void setTagPresent(bool present);
 
-    // Page 1 is the password, page 2 its byte, page 3 the manufacturer code
-    // followed by the serial number, pages 8..12 five bytes; all as they
-    // travel. Empty for a page the tag does not have.
-    QByteArray page(int page) const;
-    // False (and nothing changes) for an unknown page or a wrong size.
-    bool setPage(int page, const QByteArray &bytes);
+    // The current tag's password, pages and locks, as TagModel gives them.
+    quint8 password() const { return current().password(); }
+    void setPassword(quint8 password) { current().setPassword(password); }
+    QByteArray page(int page) const { return current().page(page); }
+    bool setPage(int page, const QByteArray &bytes) { return current().setPage(page, bytes); }
+    QString pageText(int page) const { return current().pageText(page); }
+    bool setPageText(int page, const QString &hex) { return current().setPageText(page, hex); }
+    bool ignoresWrites() const { return current().ignoresWrites(); }
+    void setIgnoresWrites(bool ignores) { current().setIgnoresWrites(ignores); }
+    bool isLocked(int page) const { return current().isLocked(page); }
+    void setLocked(int page, bool locked) { current().setLocked(page, locked); }
 
-    // The page as the console shows it: page 3 as manufacturer code and the
-    // serial number reversed ("15A1B2C3"), pages 8..12 reversed.
-    QString pageText(int page) const;
-    // Accepts the digits in the same order pageText gives them, either case.
-    bool setPageText(int page, const QString &hex);
-
-    // A worn or counterfeit tag: it answers every write it would take as
-    // programmed, with the new contents, and keeps the old ones.
-    bool ignoresWrites() const { return m_ignoresWrites; }
-    void setIgnoresWrites(bool ignores) { m_ignoresWrites = ignores; }
-
-    bool isLocked(int page) const { return m_locked.contains(page); }
-    void setLocked(int page, bool locked);
-
-    // The reader and its tag for the "show" command.
+    // The reader and the current tag for the "show" command.
     QString describe() const;
+    // One line a tag: number, manufacturer code and serial number, password,
+    // locked pages, and whether it ignores writes or is in the field.
+    QString describeTray() const;
 
 private:
     struct Answer {
@@ -82,8 +104,18 @@ private:
         quint8 status = 0;
     };
     struct Request;
+    // Not copied: a listener belongs to the model it was given to.
+    struct Listener {
+        std::function<void(int)> call;
+        Listener() = default;
+        Listener(const Listener &) {}
+        Listener &operator=(const Listener &) { return *this; }
+    };
 
     static std::optional<Request> parseRequest(const QByteArray &frame);
+    TagModel &current() { return m_tags[m_current]; }
+    const TagModel &current() const { return m_tags.at(m_current); }
+    void setField(int index, bool present);
     QByteArray answerTag(const QByteArray &requestFrame);
     Answer read(const Request &request) const;
     Answer write(const Request &request);
@@ -93,14 +125,10 @@ private:
     QByteArray content(int page) const;
 
     quint8 m_version = 0x14;
+    QList<TagModel> m_tags;
+    int m_current = 0;
     bool m_tagPresent = true;
-    bool m_ignoresWrites = false;
-    quint8 m_password = 0xFF;
-    quint8 m_page02 = 0;
-    quint8 m_manufacturer = 0;
-    QByteArray m_serial;
-    QMap<int, QByteArray> m_dataPages;
-    QSet<int> m_locked;
+    Listener m_listener;
 };
 
 } // namespace tavo::sim

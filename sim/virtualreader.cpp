@@ -37,6 +37,7 @@ VirtualReader::VirtualReader(QObject *parent) : VirtualReader(ReaderModel::Optio
 VirtualReader::VirtualReader(const ReaderModel::Options &options, QObject *parent) : QObject(parent), m_model(options)
 {
     m_clock.start();
+    m_model.setFieldListener([this](int tagInField) { emit fieldChanged(tagInField); });
     m_partialTimer.setSingleShot(true);
     m_partialTimer.setInterval(PartialFrameTimeoutMs);
     connect(&m_partialTimer, &QTimer::timeout, this, &VirtualReader::onPartialTimeout);
@@ -200,10 +201,8 @@ void VirtualReader::handleFrame(const QByteArray &frame)
 
 QByteArray VirtualReader::answer(const QByteArray &frame)
 {
-    if (!m_replay) {
-        m_model.setIgnoresWrites(m_fault == Fault::NoWrite);
+    if (!m_replay)
         return m_model.respond(frame);
-    }
     const ReplayLog::Answer held = m_replay->take(frame);
     switch (held.kind) {
     case ReplayLog::Kind::Reply: return held.bytes;
@@ -239,6 +238,23 @@ void VirtualReader::scheduleReplies()
         return;
     }
     m_replyTimer.start(int(qMax<qint64>(0, m_pending.first().due - m_clock.elapsed())));
+}
+
+Fault VirtualReader::fault() const
+{
+    if (m_fault == Fault::None && m_model.ignoresWrites())
+        return Fault::NoWrite;
+    return m_fault;
+}
+
+void VirtualReader::setFault(Fault fault)
+{
+    // Choosing a fault has always replaced the one before, nowrite included;
+    // a line fault leaves the tag as it is, so that a tag of the tray that
+    // ignores writes keeps doing so while the line misbehaves.
+    if (fault == Fault::NoWrite || fault == Fault::None)
+        m_model.setIgnoresWrites(fault == Fault::NoWrite);
+    m_fault = fault == Fault::NoWrite ? Fault::None : fault;
 }
 
 void VirtualReader::sendRaw(const QByteArray &bytes) { writeToLine(bytes); }
@@ -284,33 +300,61 @@ void VirtualReader::clearRequests()
 
 QString VirtualReader::usageText()
 {
-    return QStringLiteral(
-        "commands: tag on | tag off | fault none|silent|bcc|crc|late|short|noise|nowrite | show | help | quit");
+    return QStringLiteral("commands: tag on | tag off | tag N | tag add [SPEC] | tray | "
+                          "fault none|silent|bcc|crc|late|short|noise|nowrite | show | help | quit");
 }
 
 QString VirtualReader::helpText()
 {
-    return QStringLiteral("tag on          a tag is in the field\n"
-                          "tag off         no tag: every tag request gets 01 01 03 02\n"
-                          "fault none      reply as the model says\n"
+    return QStringLiteral("tag on          lay the tag last in the field back in it\n"
+                          "tag off         take the tag away: every tag request gets 01 01 03 02\n"
+                          "tag N           lay tag N of the tray in the field, taking away the one there\n"
+                          "tag add [SPEC]  add a tag to the tray: a blank one, or as SPEC says (see --tag)\n"
+                          "tray            the tags of the tray, and which one is in the field\n"
+                          "fault none      reply as the model says; the tag at the reader takes writes again\n"
                           "fault silent    no reply\n"
                           "fault bcc       reply with the block check inverted\n"
                           "fault crc       tag replies with the tag CRC low byte inverted\n"
                           "fault late      reply after the late delay\n"
                           "fault short     only the first two bytes of the reply\n"
                           "fault noise     FF 55 AA in front of the reply\n"
-                          "fault nowrite   a write answered as programmed, the page left as it was\n"
-                          "show            the reader and the tag's pages\n"
+                          "fault nowrite   the tag at the reader answers writes but keeps its old pages\n"
+                          "show            the reader and the tag at the reader (in the field, or last in it)\n"
                           "help            this text\n"
                           "quit            end the virtual reader");
 }
 
+QString VirtualReader::layTag(const QString &number)
+{
+    bool ok = false;
+    const int n = number.toInt(&ok);
+    const bool digits = std::all_of(number.cbegin(), number.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    if (!digits || !ok || !m_model.layTag(n)) {
+        const int count = m_model.tagCount();
+        return QStringLiteral("no tag %1 in the tray (%2)")
+            .arg(number,
+                 count == 1 ? QStringLiteral("it holds tag 1") : QStringLiteral("it holds tags 1 to %1").arg(count));
+    }
+    return QStringLiteral("tag %1 in the field: %2").arg(n).arg(m_model.tag(n)->identityText());
+}
+
+QString VirtualReader::addTag(const QString &spec)
+{
+    QString error;
+    const int n = spec.isEmpty() ? m_model.addBlankTag() : m_model.addTagFromSpec(spec, &error);
+    if (n == 0)
+        return QStringLiteral("no tag added: ") + error;
+    return QStringLiteral("tag %1 added: %2").arg(n).arg(m_model.tag(n)->identityText());
+}
+
 QString VirtualReader::command(const QString &line)
 {
-    const QString text = line.simplified().toLower();
+    const QString simple = line.simplified();
+    const QString text = simple.toLower();
     if (text.isEmpty())
         return {};
-    if (m_replay && (text == QLatin1String("tag on") || text == QLatin1String("tag off")))
+    const bool movesTags = text == QLatin1String("tray") || text.startsWith(QLatin1String("tag "));
+    if (m_replay && movesTags)
         return QStringLiteral("replaying a log: the log answers, there is no tag to move");
     if (text == QLatin1String("tag on")) {
         m_model.setTagPresent(true);
@@ -320,23 +364,29 @@ QString VirtualReader::command(const QString &line)
         m_model.setTagPresent(false);
         return QStringLiteral("tag off");
     }
+    if (text == QLatin1String("tag add") || text.startsWith(QLatin1String("tag add ")))
+        return addTag(simple.mid(8));
+    if (text.startsWith(QLatin1String("tag ")) && text.at(4).isDigit())
+        return layTag(text.mid(4));
+    if (text == QLatin1String("tray"))
+        return m_model.describeTray();
     if (text.startsWith(QLatin1String("fault "))) {
         if (const std::optional<Fault> fault = faultFromName(text.mid(6))) {
-            m_fault = *fault;
+            setFault(*fault);
             return QStringLiteral("fault ") + faultName(*fault);
         }
     }
     if (text == QLatin1String("show") && m_replay)
-        return replayText(*m_replay) + QStringLiteral("\nfault ") + faultName(m_fault);
+        return replayText(*m_replay) + QStringLiteral("\nfault ") + faultName(fault());
     if (text == QLatin1String("show"))
-        return m_model.describe() + QStringLiteral("\nfault ") + faultName(m_fault);
+        return m_model.describe() + QStringLiteral("\nfault ") + faultName(fault());
     if (text == QLatin1String("help"))
         return helpText();
     if (text == QLatin1String("quit")) {
         emit quitRequested();
         return QStringLiteral("bye");
     }
-    return QStringLiteral("unknown command: ") + line.simplified() + QLatin1Char('\n') + usageText();
+    return QStringLiteral("unknown command: ") + simple + QLatin1Char('\n') + usageText();
 }
 
 } // namespace tavo::sim

@@ -51,11 +51,18 @@ public:
     bool isReplaying() const { return m_replay.has_value(); }
     const std::optional<ReplayLog> &replay() const { return m_replay; }
 
+    // The reader and its tray: tags added, laid in the field and taken away
+    // through the model (addTag, layTag, takeTag, tag(n), tagInField()...).
     ReaderModel &model() { return m_model; }
     const ReaderModel &model() const { return m_model; }
 
-    Fault fault() const { return m_fault; }
-    void setFault(Fault fault) { m_fault = fault; }
+    // The line's fault, or NoWrite when the line has none and the model's
+    // current tag ignores writes.
+    Fault fault() const;
+    // Every fault but NoWrite is the line's and applies to every reply.
+    // NoWrite belongs to a tag: setting it makes the current tag ignore
+    // writes, and None makes it take them again (and clears the line's).
+    void setFault(Fault fault);
     int replyDelay() const { return m_replyDelayMs; }
     void setReplyDelay(int ms) { m_replyDelayMs = qMax(0, ms); }
     int lateDelay() const { return m_lateDelayMs; }
@@ -87,6 +94,9 @@ public:
 
 signals:
     void requestReceived(const QByteArray &frame);
+    // The tag in the field changed, through a command or the model: its
+    // number, 0 when the field is now empty.
+    void fieldChanged(int tagInField);
     void replySent(const QByteArray &bytes);
     // A replayed log has no answer to the request: why, in words.
     void requestUnanswered(const QByteArray &frame, const QString &why);
@@ -107,6 +117,8 @@ private:
     void sendDueReplies();
     void scheduleReplies();
     void writeToLine(const QByteArray &bytes);
+    QString layTag(const QString &number);
+    QString addTag(const QString &spec);
 
     ReaderModel m_model;
     std::optional<ReplayLog> m_replay;

@@ -129,6 +129,70 @@ private slots:
         QVERIFY(!QFileInfo(link).isSymLink());
     }
 
+    // A tray from the command line, tags laid and taken away and one added
+    // from the terminal: each tag answers for itself and keeps its pages.
+    void shouldServeATrayOfTags()
+    {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("ttyPellix"));
+        QProcess sim;
+        QByteArray output;
+        startListening(sim, output, link,
+                       {QStringLiteral("--no-tag"), QStringLiteral("--tag"),
+                        QStringLiteral("serial=123456,password=3C,08=0123456789,locked=09"), QStringLiteral("--tag"),
+                        QStringLiteral("manufacturer=1C,nowrite"), QStringLiteral("--tray"), QStringLiteral("4"),
+                        QStringLiteral("--reply-delay"), QStringLiteral("0")});
+        if (QTest::currentTestFailed())
+            return;
+        QSerialPort port(link);
+        QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+        // Each answer looked for in what came after its command.
+        const auto tell = [&](const QByteArray &line, const QByteArray &answer) {
+            output.clear();
+            sim.write(line + '\n');
+            return waitForOutput(sim, output, answer);
+        };
+        const auto content = [&](const QByteArray &request) { return exchange(port, request, 14).mid(4, 7).toHex(); };
+        QByteArray ones = hex("1111111111");
+
+        QCOMPARE(exchange(port, plainRead(3), 4).toHex(), QByteArray("01010302"));
+        QVERIFY2(tell("tray", "tag 4  15 000004  password none  locked 03\n"), output.constData());
+        QVERIFY2(output.contains("tag 1  15 A1B2C3  password none  locked 03  last in the field\n"
+                                 "tag 2  15 123456  password 3C    locked 03 09\n"
+                                 "tag 3  1C 000003  password none  locked 03  ignores writes\n"),
+                 output.constData());
+
+        QVERIFY2(tell("tag 2", "tag 2 in the field: 15 123456"), output.constData());
+        QCOMPARE(content(plainRead(3)), QByteArray("3c5a155634120e"));
+        QCOMPARE(content(plainRead(8)), QByteArray("00000000000000"));
+        QCOMPARE(content(selectRead(8, 0x3C)), QByteArray("00896745230120"));
+        QCOMPARE(content(selectRead(9, 0x3C)), QByteArray("00554433220926"));
+
+        QVERIFY2(tell("tag 3", "tag 3 in the field: 1C 000003"), output.constData());
+        QCOMPARE(content(writeRequest(8, ones)), QByteArray("00111111111121"));
+        QCOMPARE(content(plainRead(8)), QByteArray("00443322110820"));
+
+        QVERIFY2(tell("tag 4", "tag 4 in the field: 15 000004"), output.constData());
+        QCOMPARE(content(writeRequest(8, ones)), QByteArray("00111111111121"));
+        QVERIFY2(tell("tag add serial=ABCDEF", "tag 5 added: 15 ABCDEF"), output.constData());
+        QVERIFY2(tell("tag 5", "tag 5 in the field: 15 ABCDEF"), output.constData());
+        QCOMPARE(content(plainRead(3)), QByteArray("ff5a15efcdab0e"));
+        QCOMPARE(content(plainRead(8)), QByteArray("00443322110820"));
+
+        QVERIFY2(tell("tag 4", "tag 4 in the field: 15 000004"), output.constData());
+        QVERIFY2(tell("tag off", "tag off"), output.constData());
+        QCOMPARE(exchange(port, plainRead(8), 4).toHex(), QByteArray("01010302"));
+        QVERIFY2(tell("tag on", "tag on"), output.constData());
+        QCOMPARE(content(plainRead(8)), QByteArray("00111111111120"));
+        QVERIFY2(tell("show", "fault none"), output.constData());
+        QVERIFY2(output.contains("page 03  15 000004    locked"), output.constData());
+        QVERIFY2(output.contains("tag 4 of 5, in the field\nfault none"), output.constData());
+
+        sim.terminate();
+        QVERIFY(sim.waitForFinished(TimeoutMs));
+        QCOMPARE(sim.exitCode(), 0);
+    }
+
     // A log's replies in its order; the version query answered even when the
     // log's run out; every other request the log cannot answer said on the
     // terminal with its frame.
@@ -244,6 +308,32 @@ private slots:
             << true
             << QStringList{QStringLiteral("--replay"), QStringLiteral(TEST_LOG), QStringLiteral("--page"),
                            QStringLiteral("08=0123456789")};
+        QTest::newRow("tag spec with a page the tag does not have")
+            << true << QStringList{QStringLiteral("--tag"), QStringLiteral("serial=123456,04=11")};
+        QTest::newRow("tag spec with a serial number of five digits")
+            << true << QStringList{QStringLiteral("--tag"), QStringLiteral("serial=12345")};
+        QTest::newRow("tag spec with an empty item")
+            << true << QStringList{QStringLiteral("--tag"), QStringLiteral("serial=123456,,nowrite")};
+        QTest::newRow("empty tag spec") << true << QStringList{QStringLiteral("--tag"), QString()};
+        QTest::newRow("tag spec with tag 1's serial number")
+            << true << QStringList{QStringLiteral("--tag"), QStringLiteral("serial=A1B2C3")};
+        QTest::newRow("tag spec with the serial number of tag 1 given by --page")
+            << true
+            << QStringList{QStringLiteral("--page"), QStringLiteral("03=15123456"), QStringLiteral("--tag"),
+                           QStringLiteral("serial=123456")};
+        QTest::newRow("two tag specs of one serial number")
+            << true
+            << QStringList{QStringLiteral("--tag"), QStringLiteral("serial=123456"), QStringLiteral("--tag"),
+                           QStringLiteral("serial=123456")};
+        QTest::newRow("tray of no tags") << true << QStringList{QStringLiteral("--tray"), QStringLiteral("0")};
+        QTest::newRow("tray of a word") << true << QStringList{QStringLiteral("--tray"), QStringLiteral("six")};
+        QTest::newRow("tray smaller than the tags given")
+            << true
+            << QStringList{QStringLiteral("--tag"), QStringLiteral("nowrite"), QStringLiteral("--tray"),
+                           QStringLiteral("1")};
+        QTest::newRow("replay with a tray") << true
+                                            << QStringList{QStringLiteral("--replay"), QStringLiteral(TEST_LOG),
+                                                           QStringLiteral("--tray"), QStringLiteral("2")};
     }
     void shouldRefuseBadOptionsWithoutMakingTheLink()
     {

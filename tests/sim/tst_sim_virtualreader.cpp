@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using tavo::sim::ReaderModel;
@@ -255,6 +256,153 @@ private slots:
         QCOMPARE(answer.isEmpty(), answerStart.isEmpty());
         QCOMPARE(reader.model().tagPresent(), tagPresent);
         QCOMPARE(reader.fault(), fault);
+    }
+
+    // A tray of three: tag 1 as it comes, tags 2 and 3 blank.
+    void shouldMoveTheTagsOfTheTrayOnCommand_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("lastAnswerHas");
+        QTest::addColumn<int>("inField");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<QList<int>>("ignoringWrites");
+        const QList<int> none;
+        QTest::newRow("tag N lays it") << QStringList{"tag 2"} << QStringLiteral("tag 2 in the field: 15 000002") << 2
+                                       << Fault::None << none;
+        QTest::newRow("tag N takes away the one there")
+            << QStringList{"tag 3", "tag 1"} << QStringLiteral("tag 1 in the field: 15 A1B2C3") << 1 << Fault::None
+            << none;
+        QTest::newRow("tag off empties the field")
+            << QStringList{"tag 2", "tag off"} << QStringLiteral("tag off") << 0 << Fault::None << none;
+        QTest::newRow("tag on lays back the tag last in the field")
+            << QStringList{"tag 3", "tag off", "tag on"} << QStringLiteral("tag on") << 3 << Fault::None << none;
+        QTest::newRow("a tag the tray does not hold")
+            << QStringList{"tag 2", "tag 4"} << QStringLiteral("no tag 4 in the tray (it holds tags 1 to 3)") << 2
+            << Fault::None << none;
+        QTest::newRow("tag 0") << QStringList{"tag 0"} << QStringLiteral("no tag 0 in the tray") << 1 << Fault::None
+                               << none;
+        QTest::newRow("no number") << QStringList{"tag 2x"} << QStringLiteral("no tag 2x in the tray") << 1
+                                   << Fault::None << none;
+        QTest::newRow("tag add: a blank tag, not laid")
+            << QStringList{"tag add"} << QStringLiteral("tag 4 added: 15 000004") << 1 << Fault::None << none;
+        QTest::newRow("tag add with a spec")
+            << QStringList{"tag add serial=ABCDEF,nowrite", "tag 4"} << QStringLiteral("tag 4 in the field: 15 ABCDEF")
+            << 4 << Fault::NoWrite << QList<int>{4};
+        QTest::newRow("tag add with a wrong spec")
+            << QStringList{"tag add serial=1"}
+            << QStringLiteral("no tag added: serial=1: the serial number takes six hex digits") << 1 << Fault::None
+            << none;
+        QTest::newRow("tray lists every tag")
+            << QStringList{"tag 2", "tray"}
+            << QStringLiteral("tag 1  15 A1B2C3  password none  locked 03\n"
+                              "tag 2  15 000002  password none  locked 03  in the field\n"
+                              "tag 3  15 000003  password none  locked 03")
+            << 2 << Fault::None << none;
+        QTest::newRow("tray with the field empty")
+            << QStringList{"tag 3", "fault nowrite", "tag off", "tray"}
+            << QStringLiteral("tag 3  15 000003  password none  locked 03  ignores writes  last in the field") << 0
+            << Fault::NoWrite << QList<int>{3};
+        QTest::newRow("show names the tag at the reader")
+            << QStringList{"tag 3", "show"} << QStringLiteral("page 03  15 000003    locked") << 3 << Fault::None
+            << none;
+        QTest::newRow("fault nowrite stays with its tag")
+            << QStringList{"tag 2", "fault nowrite", "tag 1"} << QStringLiteral("tag 1 in the field") << 1
+            << Fault::None << QList<int>{2};
+        QTest::newRow("fault nowrite: its tag laid again")
+            << QStringList{"tag 2", "fault nowrite", "tag 1", "tag 2", "show"}
+            << QStringLiteral("tag 2 of 3, in the field, ignores writes\nfault nowrite") << 2 << Fault::NoWrite
+            << QList<int>{2};
+        QTest::newRow("a line fault leaves the tag's nowrite")
+            << QStringList{"fault nowrite", "fault late"} << QStringLiteral("fault late") << 1 << Fault::Late
+            << QList<int>{1};
+        QTest::newRow("fault nowrite ends the line's fault")
+            << QStringList{"fault bcc", "fault nowrite"} << QStringLiteral("fault nowrite") << 1 << Fault::NoWrite
+            << QList<int>{1};
+        QTest::newRow("fault none: the tag takes writes again")
+            << QStringList{"tag 3", "fault nowrite", "fault none"} << QStringLiteral("fault none") << 3 << Fault::None
+            << none;
+    }
+    void shouldMoveTheTagsOfTheTrayOnCommand()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, lastAnswerHas);
+        QFETCH(int, inField);
+        QFETCH(Fault, fault);
+        QFETCH(QList<int>, ignoringWrites);
+        VirtualReader reader;
+        reader.model().addBlankTag();
+        reader.model().addBlankTag();
+        QString answer;
+        for (const QString &line : lines)
+            answer = reader.command(line);
+        QVERIFY2(answer.contains(lastAnswerHas), qPrintable(answer));
+        QCOMPARE(reader.model().tagInField(), inField);
+        QCOMPARE(reader.fault(), fault);
+        QList<int> ignoring;
+        for (int n = 1; n <= reader.model().tagCount(); ++n) {
+            if (reader.model().tag(n)->ignoresWrites())
+                ignoring << n;
+        }
+        QCOMPARE(ignoring, ignoringWrites);
+    }
+
+    // Over the line: a write reaches the tag in the field, and each tag
+    // answers with its own contents when laid again.
+    void shouldServeTheTagInTheFieldOnTheLine()
+    {
+        VirtualReader reader;
+        reader.setReplyDelay(0);
+        reader.model().addBlankTag();
+        QVERIFY(reader.start());
+        QSerialPort port(reader.slavePath());
+        QVERIFY(port.open(QIODevice::ReadWrite));
+        QByteArray value = hex("0123456789");
+        std::reverse(value.begin(), value.end());
+        QCOMPARE(reader.command(QStringLiteral("tag 2")), QStringLiteral("tag 2 in the field: 15 000002"));
+        QCOMPARE(exchange(port, writeRequest(8, value), 14).mid(4, 7).toHex(), QByteArray("00896745230121"));
+        QCOMPARE(reader.command(QStringLiteral("tag off")), QStringLiteral("tag off"));
+        QCOMPARE(exchange(port, plainRead(8), 4).toHex(), QByteArray("01010302"));
+        QCOMPARE(reader.command(QStringLiteral("tag 1")), QStringLiteral("tag 1 in the field: 15 A1B2C3"));
+        QCOMPARE(exchange(port, plainRead(8), 14).mid(4, 6).toHex(), QByteArray("004433221108"));
+        QCOMPARE(exchange(port, plainRead(3), 14).mid(4, 6).toHex(), QByteArray("ff5a15c3b2a1"));
+        reader.command(QStringLiteral("tag 2"));
+        QCOMPARE(exchange(port, plainRead(8), 14).mid(4, 6).toHex(), QByteArray("008967452301"));
+        QCOMPARE(exchange(port, plainRead(3), 14).mid(4, 6).toHex(), QByteArray("ff5a15020000"));
+    }
+
+    void shouldSignalEachChangeOfTheField()
+    {
+        VirtualReader reader;
+        reader.model().addBlankTag();
+        QSignalSpy changed(&reader, &VirtualReader::fieldChanged);
+        reader.command(QStringLiteral("tag 2"));
+        reader.command(QStringLiteral("tag 2"));
+        reader.model().setTagPresent(false);
+        reader.command(QStringLiteral("tag off"));
+        reader.command(QStringLiteral("tag on"));
+        reader.model().layTag(1);
+        QList<int> told;
+        for (const QList<QVariant> &arguments : changed)
+            told << arguments.at(0).toInt();
+        QCOMPARE(told, (QList<int>{2, 0, 2, 1}));
+    }
+
+    void shouldLeaveTheTrayAloneWhileReplaying_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::newRow("tag N") << QStringLiteral("tag 2");
+        QTest::newRow("tag add") << QStringLiteral("tag add serial=123456");
+        QTest::newRow("tray") << QStringLiteral("tray");
+    }
+    void shouldLeaveTheTrayAloneWhileReplaying()
+    {
+        QFETCH(QString, line);
+        VirtualReader reader;
+        reader.model().addBlankTag();
+        reader.setReplay(tavo::sim::ReplayLog::parse(">01010302\r\n<01011514\r\n"));
+        QCOMPARE(reader.command(line), QStringLiteral("replaying a log: the log answers, there is no tag to move"));
+        QCOMPARE(reader.model().tagCount(), 2);
+        QCOMPARE(reader.model().tagInField(), 1);
     }
 
     void shouldAskToQuitOnQuit()
