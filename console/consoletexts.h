@@ -20,7 +20,21 @@ inline const QString Fusion = QStringLiteral("Fusion");
 // (the caption it has at start differs: "CONT. READ (Page 3)").
 inline const QString ContReadStop = QStringLiteral("STOP CONT. READ");
 inline const QString ContReadRestart = QStringLiteral("CONT. READ PAGE 3");
+// The About box: the version and where the files are.
+inline const QString VersionLine = QStringLiteral("Version %1");
+inline const QString SettingsFileCaption = QStringLiteral("Settings: ");
+inline const QString LogFileCaption = QStringLiteral("Log file: ");
 } // namespace texts
+
+// The texts of the operations, the link and the console end their lines the
+// console's way, CR LF; a message box, the response box and the terminal
+// show each line end (a lone CR too) as one line break.
+inline QString withLineFeeds(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
 
 // Page list entries, compared as text.
 namespace pages {

@@ -5,8 +5,9 @@
 
 #include <QString>
 
-// The window's controls by name. Every layer addresses a control through
-// these, so a misspelt name fails to compile instead of silently missing.
+// The window's controls by name. The console addresses every control through
+// these (the layers below it name none), so a misspelt name fails to compile
+// instead of silently missing.
 namespace tavo::console::ctl {
 
 inline const QString frmMain = QStringLiteral("frmMain");

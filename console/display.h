@@ -8,10 +8,12 @@
 
 #include <variant>
 
-// The window as the layers below it see it: controls addressed by their
-// names, changed only through steps. Operations turn their outcome into a
-// list of steps, and the window applies them in order, so an outcome can be
-// compared without a window and the window has one place that changes it.
+// What the console shows, as steps: controls addressed by their names and
+// changed only through steps. The view turns what happened (an outcome, a
+// cycle, the reader check) into a list of steps and the panel rules turn the
+// operator's choices into theirs; the window applies them in order. What the
+// window will show can so be compared without a window, and the window has
+// one place that changes it.
 namespace tavo::console {
 
 struct Rgb {
@@ -123,19 +125,5 @@ inline Step command(const QString &button, CommandState state) { return colour(b
 
 // Readable form of a step, for test failure messages and debugging.
 QString describe(const Step &s);
-
-class Display {
-public:
-    virtual ~Display() = default;
-    virtual void apply(const Step &s) = 0;
-    void apply(const Steps &steps)
-    {
-        for (const Step &s : steps)
-            apply(s);
-    }
-    virtual QString text(const QString &control) const = 0;
-    virtual bool isTicked(const QString &control) const = 0;
-    virtual Rgb background(const QString &control) const = 0;
-};
 
 } // namespace tavo::console

@@ -28,14 +28,6 @@ namespace tavo::console {
 using transponder::Operation;
 
 namespace {
-// The response box shows line breaks; the operations write CR LF.
-QString shownText(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
-
 QFont fontOf(const ControlFont &f)
 {
     QFont font(f.family.toString());
@@ -344,7 +336,7 @@ void MainWindow::applyProperty(const SetProperty &p)
     if (const auto *text = std::get_if<QString>(&p.value); text && p.prop == Prop::Text) {
         if (target == m_ui->txtResp) {
             m_response = *text;
-            m_ui->txtResp->setPlainText(shownText(*text));
+            m_ui->txtResp->setPlainText(withLineFeeds(*text));
             done = true;
         } else {
             done = setControlText(target, *text);
@@ -370,7 +362,7 @@ QString MainWindow::text(const QString &control) const
     }
     if (target == m_ui->txtResp) {
         const QString shown = m_ui->txtResp->toPlainText();
-        if (shown == shownText(m_response))
+        if (shown == withLineFeeds(m_response))
             return m_response;
         return QString(shown).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     }

@@ -26,21 +26,26 @@ namespace tavo::console {
 class CuePlayer;
 
 // The main window, frmMain: every control of the console, the choices the
-// operator makes before a command runs, and the window as the layers below
-// see it (Display). The commands themselves are carried out elsewhere, on
-// the signals below.
-class MainWindow : public QMainWindow, public Display {
+// operator makes before a command runs, and the steps that change it. The
+// commands themselves are carried out elsewhere, on the signals below.
+class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // Cues go to the player; without one they are not played.
     explicit MainWindow(CuePlayer *cues = nullptr, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    using Display::apply;
-    void apply(const Step &s) override;
-    QString text(const QString &control) const override;
-    bool isTicked(const QString &control) const override;
-    Rgb background(const QString &control) const override;
+    // Carries out a step the layers below decided on, or each of the steps in order.
+    void apply(const Step &s);
+    void apply(const Steps &steps)
+    {
+        for (const Step &s : steps)
+            apply(s);
+    }
+    // The controls as the operator sees them, by their names.
+    QString text(const QString &control) const;
+    bool isTicked(const QString &control) const;
+    Rgb background(const QString &control) const;
 
     // The operator's values for an operation, as the boxes hold them now.
     transponder::Panel panel() const;

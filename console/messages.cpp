@@ -22,8 +22,7 @@ void showMessage(QWidget *parent, tavo::console::Icon icon, const QString &text)
         return;
     }
     QMessageBox box(icon == tavo::console::Icon::Critical ? QMessageBox::Critical : QMessageBox::Information,
-                    texts::MessageTitle, QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")),
-                    QMessageBox::Ok, parent);
+                    texts::MessageTitle, withLineFeeds(text), QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText); // a reply text is never markup
     setOwnPalette(&box);
     box.exec();

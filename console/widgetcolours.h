@@ -7,7 +7,7 @@ class QWidget;
 
 // Each kind of control paints its background with a different palette role:
 // these functions know which, so the rest of the console speaks only of
-// "the background" as the operations do.
+// "the background" as the steps do.
 namespace tavo::console {
 
 // The text of a disabled control: clearly lighter than enabled text, and

@@ -4,7 +4,7 @@
 // the reply is prepared; the rest is the reply.
 #include "fuzz/fuzzcheck.h"
 
-#include "console/displaystate.h"
+#include "tests/console/displaystate.h"
 #include "console/outcomeview.h"
 #include "link/exchange.h"
 #include "link/hextext.h"

@@ -1,18 +1,18 @@
 #include "program/program.h"
 
+#include "console/aboutbox.h"
 #include "console/consoletexts.h"
 #include "console/controls.h"
 #include "console/mainwindow.h"
 #include "console/messages.h"
 #include "console/outcomeview.h"
+#include "console/porttips.h"
 #include "core/settings.h"
 #include "core/timings.h"
 #include "link/connection.h"
 #include "link/linktexts.h"
 #include "link/portnames.h"
 #include "link/readerport.h"
-#include "program/aboutbox.h"
-#include "program/porttips.h"
 #include "program/programtexts.h"
 #include "transponder/continuousread.h"
 #include "transponder/lockpage.h"
@@ -35,10 +35,7 @@ namespace view = console::view;
 
 namespace {
 // A message box's text on standard error too, one line per line.
-void sayOnTerminal(QString text)
-{
-    std::fprintf(stderr, "tavo: %s\n", qPrintable(text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"))));
-}
+void sayOnTerminal(const QString &text) { std::fprintf(stderr, "tavo: %s\n", qPrintable(withLineFeeds(text))); }
 } // namespace
 
 Program::Program(const QString &folder, QObject *parent) : Program(core::foldersBeside(folder), parent) {}
@@ -114,7 +111,7 @@ void Program::connectReaderCheck()
     connect(c, &link::Connection::pickRefused, this, [this](int port) {
         apply(step::text(ctl::cmbComms, port > 0 ? QString::number(port) : m_rememberedPort));
     });
-    connect(c, &link::Connection::pickFailed, this, [this] { apply(view::pickFailed(text(ctl::cmbComms))); });
+    connect(c, &link::Connection::pickFailed, this, [this] { apply(view::pickFailed(m_window->text(ctl::cmbComms))); });
     connect(c, &link::Connection::noResponseFromReader, this, [this] { apply(view::noResponseFromReader()); });
 }
 Program::~Program() = default;
@@ -174,10 +171,6 @@ transponder::Panel Program::panel() const { return m_window->panel(); }
 
 void Program::sending(const transponder::Plan &) { apply(view::sending()); }
 
-QString Program::text(const QString &control) const { return m_window->text(control); }
-bool Program::isTicked(const QString &control) const { return m_window->isTicked(control); }
-Rgb Program::background(const QString &control) const { return m_window->background(control); }
-
 void Program::switchLog()
 {
     QAction *entry = m_window->action(ctl::mnuLog);
@@ -221,7 +214,7 @@ void Program::pickPort()
     // operation, the search, another pick, a continuous-read cycle): it waits
     // for that to end, and the selector keeps showing the port picked until
     // then. The search gives way to it after its exchange; the last pick counts.
-    m_waitingPick = text(ctl::cmbComms);
+    m_waitingPick = m_window->text(ctl::cmbComms);
     m_connection->yieldToPick();
     m_contRead->betweenCycles([this] { runWaitingPick(); });
 }

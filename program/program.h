@@ -50,10 +50,6 @@ public:
     // Shows steps in the window, until Exit closes the gate.
     void apply(const console::Step &s);
     void apply(const console::Steps &steps);
-    // The window's controls as the operator sees them.
-    QString text(const QString &control) const;
-    bool isTicked(const QString &control) const;
-    console::Rgb background(const QString &control) const;
 
     // transponder::Front: the window's values, and the response box emptied
     // before a request goes out.

@@ -26,10 +26,6 @@ inline const QString Description =
                    "tavo-cli runs the same operations without a window.");
 inline const QString HelpOption = QStringLiteral("Displays help on commandline options.");
 inline const QString NoArguments = QStringLiteral("takes no arguments");
-// The About box: the version and where the files are.
-inline const QString VersionLine = QStringLiteral("Version %1");
-inline const QString SettingsFileCaption = QStringLiteral("Settings: ");
-inline const QString LogFileCaption = QStringLiteral("Log file: ");
 } // namespace texts
 
 } // namespace tavo::program

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/display.h"
-#include "console/displaystate.h"
+#include "tests/console/displaystate.h"
 
 #include <QMap>
 #include <QStringList>

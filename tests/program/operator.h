@@ -85,7 +85,7 @@ inline void setUp(Fixture &f, const QString &script)
         } else if (key == QLatin1String("page")) {
             kit::pick(f.window(), controlsOf(cmd).pageBox, value);
         } else if (key == QLatin1String("select") || key == QLatin1String("unselect")) {
-            if (f.program->isTicked(ctl::chkSelect) != (key == QLatin1String("select")))
+            if (f.window().isTicked(ctl::chkSelect) != (key == QLatin1String("select")))
                 kit::click(f.window(), ctl::chkSelect);
         } else if (key == QLatin1String("typepwd")) {
             typeInto(f, ctl::txtPWD, value);

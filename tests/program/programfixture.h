@@ -159,8 +159,8 @@ public:
     }
 
     tavo::console::MainWindow &window() { return program->window(); }
-    QString text(const QString &control) { return program->text(control); }
-    tavo::console::Rgb colour(const QString &control) { return program->background(control); }
+    QString text(const QString &control) { return program->window().text(control); }
+    tavo::console::Rgb colour(const QString &control) { return program->window().background(control); }
     QString ini() const
     {
         QFile f(iniPath());

@@ -12,7 +12,7 @@
 #include "console/messages.h"
 #include "console/widgetcolours.h"
 #include "core/appfolders.h"
-#include "program/aboutbox.h"
+#include "console/aboutbox.h"
 #include "transponder/tagtexts.h"
 
 #include <QAbstractButton>
@@ -254,7 +254,7 @@ void grabMenu(Grabber &g, MainWindow &w)
 void grabAboutBox(Grabber &g, MainWindow &w)
 {
     // The same paths on every desktop: the box shows them.
-    auto *box = tavo::program::AboutBox::showFor(&w, tavo::core::foldersBeside(QStringLiteral("/opt/tavo")));
+    auto *box = tavo::console::AboutBox::showFor(&w, tavo::core::foldersBeside(QStringLiteral("/opt/tavo")));
     if (!QTest::qWaitForWindowExposed(box))
         g.fail();
     g.save(QStringLiteral("frmAbout"), kinds::Box, box);

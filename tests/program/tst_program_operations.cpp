@@ -460,11 +460,11 @@ private slots:
         QFETCH(QString, response);
         Fixture f;
         VirtualReader &reader = prepare(f, tag, script);
-        const bool selectBefore = f.program->isTicked(ctl::chkSelect);
+        const bool selectBefore = f.window().isTicked(ctl::chkSelect);
         bool selectDuring = selectBefore;
         atRequest(reader, 1, f.program.get(), [&] {
             setUp(f, during);
-            selectDuring = f.program->isTicked(ctl::chkSelect);
+            selectDuring = f.window().isTicked(ctl::chkSelect);
         });
         press(f, script);
         QVERIFY(selectDuring != selectBefore); // the gesture inside the wait changed SELECT

@@ -1,11 +1,11 @@
 #include "tests/program/programfixture.h"
 
-#include "program/porttips.h"
+#include "console/porttips.h"
 
 #include <QAbstractItemView>
 
 using namespace app;
-using tavo::program::DeviceFacts;
+using tavo::console::DeviceFacts;
 
 Q_DECLARE_METATYPE(std::optional<DeviceFacts>)
 
@@ -55,7 +55,7 @@ private slots:
         QFETCH(bool, present);
         QFETCH(std::optional<DeviceFacts>, facts);
         QFETCH(QString, expected);
-        QCOMPARE(tavo::program::portToolTip(4, QStringLiteral("/dev/ttyX"), target, present, facts), expected);
+        QCOMPARE(tavo::console::portToolTip(4, QStringLiteral("/dev/ttyX"), target, present, facts), expected);
     }
 
     void shouldNameTheDeviceOfEveryPortInTheList()

@@ -14,16 +14,20 @@ namespace tavo::console {
 // the clock coming on) written down as it comes. A program without a window
 // runs its operations on it, and an outcome applied to it can be compared by
 // what the operator would see instead of by the steps that made it.
-class DisplayState : public Display {
+class DisplayState {
 public:
     using MessageShown = std::function<void(Icon, const QString &)>;
 
-    void apply(const Step &s) override;
-    using Display::apply;
-    QString text(const QString &control) const override;
-    bool isTicked(const QString &control) const override;
+    void apply(const Step &s);
+    void apply(const Steps &steps)
+    {
+        for (const Step &s : steps)
+            apply(s);
+    }
+    QString text(const QString &control) const;
+    bool isTicked(const QString &control) const;
     // White where no step gave the control a colour.
-    Rgb background(const QString &control) const override;
+    Rgb background(const QString &control) const;
 
     // The value a step last gave, nothing where no step gave one.
     std::optional<PropValue> value(const QString &control, Prop prop) const;

@@ -10,7 +10,7 @@ namespace Ui {
 class AboutBox;
 }
 
-namespace tavo::program {
+namespace tavo::console {
 
 // The About box: modeless, one at a time; OK, Enter and Esc close it. It
 // shows the program's version and where its settings and log are.
@@ -28,4 +28,4 @@ private:
     std::unique_ptr<Ui::AboutBox> m_ui;
 };
 
-} // namespace tavo::program
+} // namespace tavo::console

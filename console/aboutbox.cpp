@@ -1,9 +1,9 @@
-#include "program/aboutbox.h"
+#include "console/aboutbox.h"
 
 #include "console/centreonscreen.h"
+#include "console/consoletexts.h"
 #include "console/display.h"
 #include "console/widgetcolours.h"
-#include "program/programtexts.h"
 #include "tavoversion.h"
 #include "ui_aboutbox.h"
 
@@ -12,7 +12,7 @@
 #include <QLayout>
 #include <QPointer>
 
-namespace tavo::program {
+namespace tavo::console {
 
 namespace {
 // A long path loses its middle on screen; the tooltip keeps it whole, and the
@@ -65,4 +65,4 @@ AboutBox *AboutBox::showFor(QWidget *owner, const core::AppFolders &folders)
     return box;
 }
 
-} // namespace tavo::program
+} // namespace tavo::console

@@ -1,4 +1,4 @@
-#include "console/displaystate.h"
+#include "tests/console/displaystate.h"
 
 namespace tavo::console {
 

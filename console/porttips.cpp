@@ -1,4 +1,4 @@
-#include "program/porttips.h"
+#include "console/porttips.h"
 
 #include "core/settings.h"
 #include "link/portnames.h"
@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QSerialPortInfo>
 
-namespace tavo::program {
+namespace tavo::console {
 
 namespace {
 QString hex4(quint16 id) { return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')); }
@@ -104,4 +104,4 @@ void attachPortToolTips(QComboBox *box, const core::SettingsFile &settings)
         new PortToolTips(box, settings);
 }
 
-} // namespace tavo::program
+} // namespace tavo::console

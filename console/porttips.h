@@ -12,7 +12,7 @@ class SettingsFile;
 
 // The tooltips of the port selector's entries: which device each port number
 // opens and, when it is plugged in, what it is.
-namespace tavo::program {
+namespace tavo::console {
 
 namespace porttips::texts {
 // %1 the port number, %2 the device it opens.
@@ -44,4 +44,4 @@ QString portToolTip(int n, const QString &device, const QString &target, bool pr
 // list opens, so a device plugged in meanwhile shows up.
 void attachPortToolTips(QComboBox *box, const core::SettingsFile &settings);
 
-} // namespace tavo::program
+} // namespace tavo::console
