@@ -7,6 +7,7 @@
 #include "console/controls.h"
 #include "console/display.h"
 #include "console/mainwindow.h"
+#include "tests/core/warnings.h"
 #include "core/logbook.h"
 #include "link/readerport.h"
 #include "transponder/continuousread.h"
@@ -264,13 +265,7 @@ inline void typeOver(QComboBox *box, const QString &text)
     QTest::keyClicks(box, text);
 }
 
-// Fails on every warning but the platform's notes: the offscreen platform's
-// about popups, and the sound system's when there is no sound server.
-inline void failOnWarnings()
-{
-    QTest::failOnWarning(QRegularExpression(
-        QStringLiteral("^(?!This plugin does not support|PulseAudioService: |No audio device detected).*")));
-}
+using coretest::failOnWarnings;
 
 // A fresh window, shown; empty when it never came on screen. Every window
 // test starts from one, with warnings failing the test.

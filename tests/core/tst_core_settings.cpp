@@ -1,5 +1,6 @@
 #include "core/settings.h"
 #include "tests/core/filefaults.h"
+#include "tests/core/warnings.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +76,7 @@ private slots:
             QDir(path()).removeRecursively();
         else
             QFile::remove(path());
-        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        coretest::failOnWarnings();
     }
 
     void shouldReadValues_data()

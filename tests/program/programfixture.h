@@ -9,6 +9,7 @@
 #include "console/messages.h"
 #include "program/program.h"
 #include "sim/virtualreader.h"
+#include "tests/core/warnings.h"
 #include "transponder/continuousread.h"
 
 #include <QComboBox>
@@ -186,12 +187,7 @@ private:
     QMap<int, QString> m_ports;
 };
 
-// Any warning fails the test, but the offscreen platform's notes on popups
-// and the sound system's one notice that there is no sound server.
-inline void failOnWarnings()
-{
-    QTest::failOnWarning(QRegularExpression(QStringLiteral("^(?!This plugin does not support|PulseAudioService).*")));
-}
+using coretest::failOnWarnings;
 
 // For a test class whose every test function gets a fresh program, started
 // against one reader on port 7: startProgram() from init(), endProgram() from
