@@ -18,23 +18,30 @@ Q_DECLARE_METATYPE(QList<app::Message>)
 namespace {
 const QString Version = QStringLiteral(" Pellix Ver.1.4");
 QList<Message> none() { return {}; }
+
+// One row of the read, write and lock tables: the tag and the window as the
+// scripts set them up, and what the line carried and the operator sees.
+struct Row {
+    QString tag;                                // the virtual tag's set-up (prepareTag)
+    QString script;                             // the window's set-up and the command pressed (setUp, press)
+    QString frame;                              // the one request sent, as hex; empty: nothing sent
+    QString response;                           // txtResp afterwards
+    tavo::console::Rgb colour = colours::Green; // cmbComms afterwards
+    QList<Cue> cues;
+    QList<Message> messages;
+    QString field; // a box the read fills, and its text
+    QString value;
+    QString pwdAfter; // txtPWD after a write or a lock
+    QString headings; // the response box's headings shown, by name
+};
 } // namespace
+
+Q_DECLARE_METATYPE(Row)
 
 // Read, write and lock as the operator does them: the real window, the real
 // serial code, and a virtual reader on a pseudo-terminal holding one tag.
 class TestOperations : public QObject {
     Q_OBJECT
-
-    static void addColumns()
-    {
-        QTest::addColumn<QString>("tag");
-        QTest::addColumn<QString>("script");
-        QTest::addColumn<QString>("frame");
-        QTest::addColumn<QString>("response");
-        QTest::addColumn<tavo::console::Rgb>("colour");
-        QTest::addColumn<QList<Cue>>("cues");
-        QTest::addColumn<QList<Message>>("messages");
-    }
 
     // The response box's column headings that stand shown afterwards.
     static QStringList shownHeadings(Fixture &f)
@@ -62,33 +69,28 @@ class TestOperations : public QObject {
 
     // Runs one row: the window set up as the script says, the command pressed,
     // and everything the operator sees and the line carried compared.
-    static void runRow(const QStringList &extraFields = {}, const QStringList &extraValues = {})
+    static void runRow()
     {
-        QFETCH(QString, tag);
-        QFETCH(QString, script);
-        QFETCH(QString, frame);
-        QFETCH(QString, response);
-        QFETCH(tavo::console::Rgb, colour);
-        QFETCH(QList<Cue>, cues);
-        QFETCH(QList<Message>, messages);
-        QFETCH(QString, headings);
+        QFETCH(Row, row);
         Fixture f;
-        VirtualReader &reader = prepare(f, tag, script);
+        VirtualReader &reader = prepare(f, row.tag, row.script);
         QCOMPARE(f.text(ctl::txtResp), Version);
         f.cues.clear();
         f.messages.clear();
 
-        press(f, script);
+        press(f, row.script);
 
         QCOMPARE(reader.requests(),
-                 frame.isEmpty() ? QList<QByteArray>() : QList{QByteArray::fromHex(frame.toLatin1())});
-        QCOMPARE(f.text(ctl::txtResp), response);
-        QCOMPARE(f.colour(ctl::cmbComms), colour);
-        QCOMPARE(f.cues, cues);
-        QCOMPARE(f.messages, messages);
-        QCOMPARE(shownHeadings(f), headings.split(QLatin1Char(' '), Qt::SkipEmptyParts));
-        for (qsizetype i = 0; i < extraFields.size(); ++i)
-            QCOMPARE(f.text(extraFields[i]), extraValues.value(i));
+                 row.frame.isEmpty() ? QList<QByteArray>() : QList{QByteArray::fromHex(row.frame.toLatin1())});
+        QCOMPARE(f.text(ctl::txtResp), row.response);
+        QCOMPARE(f.colour(ctl::cmbComms), row.colour);
+        QCOMPARE(f.cues, row.cues);
+        QCOMPARE(f.messages, row.messages);
+        QCOMPARE(shownHeadings(f), row.headings.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+        if (!row.field.isEmpty())
+            QCOMPARE(f.text(row.field), row.value);
+        if (!row.pwdAfter.isEmpty())
+            QCOMPARE(f.text(ctl::txtPWD), row.pwdAfter);
     }
 
 private slots:
@@ -96,239 +98,279 @@ private slots:
 
     void shouldReadPages_data()
     {
-        addColumns();
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("headings");
+        QTest::addColumn<Row>("row");
         const QList<Cue> ok{Cue::Success};
         const QList<Cue> bad{Cue::BadReply};
-        QTest::newRow("page 01 fills the password box")
-            << ""
-            << "cmd=read; page=01"
-            << "010DC80132AA004A01E00108020104F9"
-            << " 01 FF   Unlocked" << colours::Green << ok << none() << QString(ctl::txtPWD) << "FF"
-            << QStringLiteral("lblRPage lblPWD");
-        QTest::newRow("page 02") << ""
-                                 << "cmd=read; page=02"
-                                 << "010DC80132AA004A01E00108020108F5"
-                                 << " 02   5A   Unlocked" << colours::Green << ok << none() << QString(ctl::txtData2)
-                                 << "5A" << QStringLiteral("lblRPage lblPageData");
-        QTest::newRow("page 03, serial number reversed")
-            << ""
-            << "cmd=read; page=03"
-            << "010DC80132AA004A01E0010802010CF1"
-            << " 03  15  A1B2C3   Locked page" << colours::Green << ok << none() << QString(ctl::txtSerialNo)
-            << "A1B2C3" << QStringLiteral("lblRPage lblManCode lblID");
-        QTest::newRow("page 08") << ""
-                                 << "cmd=read; page=08"
-                                 << "010DC80132AA004A01E00108020120DD"
-                                 << " 08  8877665544   Unlocked" << colours::Green << ok << none()
-                                 << QString(ctl::txtData10) << "8877665544" << QStringLiteral("lblPageData");
+        QTest::newRow("page 01 fills the password box") << Row{.script = "cmd=read; page=01",
+                                                               .frame = "010DC80132AA004A01E00108020104F9",
+                                                               .response = " 01 FF   Unlocked",
+                                                               .cues = ok,
+                                                               .field = ctl::txtPWD,
+                                                               .value = "FF",
+                                                               .headings = "lblRPage lblPWD"};
+        QTest::newRow("page 02") << Row{.script = "cmd=read; page=02",
+                                        .frame = "010DC80132AA004A01E00108020108F5",
+                                        .response = " 02   5A   Unlocked",
+                                        .cues = ok,
+                                        .field = ctl::txtData2,
+                                        .value = "5A",
+                                        .headings = "lblRPage lblPageData"};
+        QTest::newRow("page 03, serial number reversed") << Row{.script = "cmd=read; page=03",
+                                                                .frame = "010DC80132AA004A01E0010802010CF1",
+                                                                .response = " 03  15  A1B2C3   Locked page",
+                                                                .cues = ok,
+                                                                .field = ctl::txtSerialNo,
+                                                                .value = "A1B2C3",
+                                                                .headings = "lblRPage lblManCode lblID"};
+        QTest::newRow("page 08") << Row{.script = "cmd=read; page=08",
+                                        .frame = "010DC80132AA004A01E00108020120DD",
+                                        .response = " 08  8877665544   Unlocked",
+                                        .cues = ok,
+                                        .field = ctl::txtData10,
+                                        .value = "8877665544",
+                                        .headings = "lblPageData"};
         QTest::newRow("page 11 without SELECT judges the second table")
-            << ""
-            << "cmd=read; page=11"
-            << "0118E801320FAA004A01E00108020B2F00000000000000002966AD"
-            << " 11  1122334455 Page unlocked" << colours::Green << ok << none() << QString(ctl::txtData10)
-            << "1122334455" << QStringLiteral("lblPageData");
+            << Row{.script = "cmd=read; page=11",
+                   .frame = "0118E801320FAA004A01E00108020B2F00000000000000002966AD",
+                   .response = " 11  1122334455 Page unlocked",
+                   .cues = ok,
+                   .field = ctl::txtData10,
+                   .value = "1122334455",
+                   .headings = "lblPageData"};
         QTest::newRow("page typed as 8 reads 08, shows it as page 08 under 8")
-            << ""
-            << "cmd=read; page~8"
-            << "010DC80132AA004A01E00108020120DD"
-            << " 8  8877665544   Unlocked" << colours::Green << ok << none() << QString(ctl::txtData10) << "8877665544"
-            << QStringLiteral("lblPageData");
-        QTest::newRow("page typed as 3 shows the serial number")
-            << ""
-            << "cmd=read; page~3"
-            << "010DC80132AA004A01E0010802010CF1"
-            << " 3  15  A1B2C3   Locked page" << colours::Green << ok << none() << QString(ctl::txtSerialNo) << "A1B2C3"
-            << QStringLiteral("lblRPage lblManCode lblID");
+            << Row{.script = "cmd=read; page~8",
+                   .frame = "010DC80132AA004A01E00108020120DD",
+                   .response = " 8  8877665544   Unlocked",
+                   .cues = ok,
+                   .field = ctl::txtData10,
+                   .value = "8877665544",
+                   .headings = "lblPageData"};
+        QTest::newRow("page typed as 3 shows the serial number") << Row{.script = "cmd=read; page~3",
+                                                                        .frame = "010DC80132AA004A01E0010802010CF1",
+                                                                        .response = " 3  15  A1B2C3   Locked page",
+                                                                        .cues = ok,
+                                                                        .field = ctl::txtSerialNo,
+                                                                        .value = "A1B2C3",
+                                                                        .headings = "lblRPage lblManCode lblID"};
         for (const char *page : {"5", "13", "99", "AB", "0", ""})
             QTest::addRow("page typed as '%s' is refused", page)
-                << "" << QStringLiteral("cmd=read; page~") + page << "" << Version << colours::Green << QList<Cue>()
-                << QList{critical(tag::texts::PageNotReadable)} << QString() << "" << QStringLiteral("");
-        QTest::newRow("SELECT sends the password")
-            << "password=3C"
-            << "pwd=3C; cmd=read; page=08; select"
-            << "0110C80132AA004A01E001080204233C0DB740"
-            << " 08  8877665544   Unlocked" << colours::Green << ok << none() << QString(ctl::txtData10) << "8877665544"
-            << QStringLiteral("lblPageData");
-        QTest::newRow("guarded page without SELECT") << "password=3C"
-                                                     << "pwd=3C; cmd=read; page=08"
-                                                     << "010DC80132AA004A01E00108020120DD"
-                                                     << " 08  0000000000   Unknown Error" << colours::Green << ok
-                                                     << none() << QString() << "" << QStringLiteral("lblPageData");
-        QTest::newRow("no tag") << "absent"
-                                << "cmd=read; page=08"
-                                << "010DC80132AA004A01E00108020120DD" << tag::texts::ReadNoTag << colours::Green << bad
-                                << none() << QString() << "" << QStringLiteral("");
-        QTest::newRow("bad block check") << "fault=bcc"
-                                         << "cmd=read; page=08"
-                                         << "010DC80132AA004A01E00108020120DD" << tag::texts::ReadNoTag
-                                         << colours::Yellow << bad << none() << QString() << "" << QStringLiteral("");
-        QTest::newRow("bad tag CRC") << "fault=crc"
-                                     << "cmd=read; page=08"
-                                     << "010DC80132AA004A01E00108020120DD" << tag::texts::ReadNoTag << colours::Green
-                                     << bad << none() << QString() << "" << QStringLiteral("");
-        QTest::newRow("no reply") << "fault=silent"
-                                  << "cmd=read; page=08"
-                                  << "010DC80132AA004A01E00108020120DD" << linktexts::Timeout << colours::Red
-                                  << QList{Cue::NoReply} << QList{critical(linktexts::Timeout)} << QString() << ""
-                                  << QStringLiteral("");
+                << Row{.script = QStringLiteral("cmd=read; page~") + page,
+                       .response = Version,
+                       .messages = QList{critical(tag::texts::PageNotReadable)}};
+        QTest::newRow("SELECT sends the password") << Row{.tag = "password=3C",
+                                                          .script = "pwd=3C; cmd=read; page=08; select",
+                                                          .frame = "0110C80132AA004A01E001080204233C0DB740",
+                                                          .response = " 08  8877665544   Unlocked",
+                                                          .cues = ok,
+                                                          .field = ctl::txtData10,
+                                                          .value = "8877665544",
+                                                          .headings = "lblPageData"};
+        QTest::newRow("guarded page without SELECT") << Row{.tag = "password=3C",
+                                                            .script = "pwd=3C; cmd=read; page=08",
+                                                            .frame = "010DC80132AA004A01E00108020120DD",
+                                                            .response = " 08  0000000000   Unknown Error",
+                                                            .cues = ok,
+                                                            .headings = "lblPageData"};
+        QTest::newRow("no tag") << Row{.tag = "absent",
+                                       .script = "cmd=read; page=08",
+                                       .frame = "010DC80132AA004A01E00108020120DD",
+                                       .response = tag::texts::ReadNoTag,
+                                       .cues = bad};
+        QTest::newRow("bad block check") << Row{.tag = "fault=bcc",
+                                                .script = "cmd=read; page=08",
+                                                .frame = "010DC80132AA004A01E00108020120DD",
+                                                .response = tag::texts::ReadNoTag,
+                                                .colour = colours::Yellow,
+                                                .cues = bad};
+        QTest::newRow("bad tag CRC") << Row{.tag = "fault=crc",
+                                            .script = "cmd=read; page=08",
+                                            .frame = "010DC80132AA004A01E00108020120DD",
+                                            .response = tag::texts::ReadNoTag,
+                                            .cues = bad};
+        QTest::newRow("no reply") << Row{.tag = "fault=silent",
+                                         .script = "cmd=read; page=08",
+                                         .frame = "010DC80132AA004A01E00108020120DD",
+                                         .response = linktexts::Timeout,
+                                         .colour = colours::Red,
+                                         .cues = QList{Cue::NoReply},
+                                         .messages = QList{critical(linktexts::Timeout)}};
         QTest::newRow("SELECT with the password erased is refused")
-            << ""
-            << "pwd=3C; cmd=read; page=08; select; typepwd="
-            << "" << Version << colours::Green << QList<Cue>() << QList{information(tag::texts::ValidPwdRequired)}
-            << QString() << "" << QStringLiteral("");
+            << Row{.script = "pwd=3C; cmd=read; page=08; select; typepwd=",
+                   .response = Version,
+                   .messages = QList{information(tag::texts::ValidPwdRequired)}};
         QTest::newRow("SELECT with one password digit is refused")
-            << ""
-            << "pwd=3C; cmd=read; page=08; select; typepwd=3"
-            << "" << Version << colours::Green << QList<Cue>() << QList{information(tag::texts::ValidPwdRequired)}
-            << QString() << "" << QStringLiteral("");
+            << Row{.script = "pwd=3C; cmd=read; page=08; select; typepwd=3",
+                   .response = Version,
+                   .messages = QList{information(tag::texts::ValidPwdRequired)}};
     }
-    void shouldReadPages()
-    {
-        QFETCH(QString, field);
-        QFETCH(QString, value);
-        runRow(field.isEmpty() ? QStringList() : QStringList{field}, {value});
-    }
+    void shouldReadPages() { runRow(); }
 
     void shouldWritePages_data()
     {
-        addColumns();
-        QTest::addColumn<QString>("pwdAfter");
-        QTest::addColumn<QString>("headings");
+        QTest::addColumn<Row>("row");
         const QList<Cue> ok{Cue::Success};
         const QString write08 = QStringLiteral("0115E801320FAA004A01E0010802082189674523019214ED");
-        QTest::newRow("page 08 without password")
-            << ""
-            << "pwd=FF; cmd=write; page=08; data=0123456789" << write08 << " 08 0123456789 Programmed OK"
-            << colours::Green << ok << none() << "FF" << QStringLiteral("lblRPage lblPageData");
-        QTest::newRow("page 08 with SELECT") << "password=3C"
-                                             << "pwd=3C; cmd=write; page=08; select; data=0123456789"
-                                             << "0116E801320FAA004A01E001080209213C89674523019F4F85"
-                                             << " 08 0123456789 Programmed OK" << colours::Green << ok << none() << "3C"
-                                             << QStringLiteral("lblRPage lblPageData");
-        QTest::newRow("page 01 sets a new password") << ""
-                                                     << "pwd=FF; cmd=write; page=01; data=3C"
-                                                     << "0111E801320FAA004A01E001080204053CEEC0DC"
-                                                     << " 01  3C Programmed OK" << colours::Green << ok << none()
-                                                     << "3C" << QStringLiteral("lblRPage lblPWD lblPageData");
-        QTest::newRow("page 01 with the old password") << "password=3C"
-                                                       << "pwd=3C; cmd=write; page=01; data=FF"
-                                                       << "0112E801320FAA004A01E001080205053CFFC801C6"
-                                                       << " 01  FF Programmed OK" << colours::Green << ok << none()
-                                                       << "FF" << QStringLiteral("lblRPage lblPWD lblPageData");
-        QTest::newRow("page typed as 1 sets a new password") << ""
-                                                             << "pwd=FF; cmd=write; page=01; data=3C; page~1"
-                                                             << "0111E801320FAA004A01E001080204053CEEC0DC"
-                                                             << " 1  3C Programmed OK" << colours::Green << ok << none()
-                                                             << "3C" << QStringLiteral("lblRPage lblPWD lblPageData");
-        QTest::newRow("page 02") << ""
-                                 << "pwd=FF; cmd=write; page=02; data=5B"
-                                 << "0111E801320FAA004A01E001080204095BF77E10"
-                                 << " 02  5B Programmed OK" << colours::Green << ok << none() << "FF"
-                                 << QStringLiteral("lblRPage lblPageData");
-        QTest::newRow("page 11 needs no password") << ""
-                                                   << "pwd=FF; cmd=write; page=11; data=0123456789"
-                                                   << "011DE801321EAA004A01E0010802102D00000000000000008967452301B22CF8"
-                                                   << " 11 0123456789 Programmed OK" << colours::Green << ok << none()
-                                                   << "FF" << QStringLiteral("lblRPage lblPageData");
-        QTest::newRow("a locked page refuses")
-            << "locked=8"
-            << "pwd=FF; cmd=write; page=08; data=0123456789" << write08 << " 08 8877665544  Locked page"
-            << colours::Green << ok << none() << "FF" << QStringLiteral("lblRPage lblPageData");
+        QTest::newRow("page 08 without password") << Row{.script = "pwd=FF; cmd=write; page=08; data=0123456789",
+                                                         .frame = write08,
+                                                         .response = " 08 0123456789 Programmed OK",
+                                                         .cues = ok,
+                                                         .pwdAfter = "FF",
+                                                         .headings = "lblRPage lblPageData"};
+        QTest::newRow("page 08 with SELECT") << Row{.tag = "password=3C",
+                                                    .script = "pwd=3C; cmd=write; page=08; select; data=0123456789",
+                                                    .frame = "0116E801320FAA004A01E001080209213C89674523019F4F85",
+                                                    .response = " 08 0123456789 Programmed OK",
+                                                    .cues = ok,
+                                                    .pwdAfter = "3C",
+                                                    .headings = "lblRPage lblPageData"};
+        QTest::newRow("page 01 sets a new password") << Row{.script = "pwd=FF; cmd=write; page=01; data=3C",
+                                                            .frame = "0111E801320FAA004A01E001080204053CEEC0DC",
+                                                            .response = " 01  3C Programmed OK",
+                                                            .cues = ok,
+                                                            .pwdAfter = "3C",
+                                                            .headings = "lblRPage lblPWD lblPageData"};
+        QTest::newRow("page 01 with the old password") << Row{.tag = "password=3C",
+                                                              .script = "pwd=3C; cmd=write; page=01; data=FF",
+                                                              .frame = "0112E801320FAA004A01E001080205053CFFC801C6",
+                                                              .response = " 01  FF Programmed OK",
+                                                              .cues = ok,
+                                                              .pwdAfter = "FF",
+                                                              .headings = "lblRPage lblPWD lblPageData"};
+        QTest::newRow("page typed as 1 sets a new password")
+            << Row{.script = "pwd=FF; cmd=write; page=01; data=3C; page~1",
+                   .frame = "0111E801320FAA004A01E001080204053CEEC0DC",
+                   .response = " 1  3C Programmed OK",
+                   .cues = ok,
+                   .pwdAfter = "3C",
+                   .headings = "lblRPage lblPWD lblPageData"};
+        QTest::newRow("page 02") << Row{.script = "pwd=FF; cmd=write; page=02; data=5B",
+                                        .frame = "0111E801320FAA004A01E001080204095BF77E10",
+                                        .response = " 02  5B Programmed OK",
+                                        .cues = ok,
+                                        .pwdAfter = "FF",
+                                        .headings = "lblRPage lblPageData"};
+        QTest::newRow("page 11 needs no password")
+            << Row{.script = "pwd=FF; cmd=write; page=11; data=0123456789",
+                   .frame = "011DE801321EAA004A01E0010802102D00000000000000008967452301B22CF8",
+                   .response = " 11 0123456789 Programmed OK",
+                   .cues = ok,
+                   .pwdAfter = "FF",
+                   .headings = "lblRPage lblPageData"};
+        QTest::newRow("a locked page refuses") << Row{.tag = "locked=8",
+                                                      .script = "pwd=FF; cmd=write; page=08; data=0123456789",
+                                                      .frame = write08,
+                                                      .response = " 08 8877665544  Locked page",
+                                                      .cues = ok,
+                                                      .pwdAfter = "FF",
+                                                      .headings = "lblRPage lblPageData"};
         QTest::newRow("a wrong password is refused by the tag")
-            << "password=3C"
-            << "pwd=77; cmd=write; page=08; select; data=0123456789"
-            << "0116E801320FAA004A01E001080209217789674523016B6015"
-            << " 08 0000000000  Unknown Error" << colours::Green << ok << none() << "77"
-            << QStringLiteral("lblRPage lblPageData");
-        QTest::newRow("nine data digits")
-            << ""
-            << "pwd=FF; cmd=write; page=08; data=012345678"
-            << "" << Version << colours::Green << QList<Cue>() << QList{critical(tag::texts::DataRequired10)} << "FF"
-            << QStringLiteral("lblRPage");
-        QTest::newRow("a page that cannot be written")
-            << ""
-            << "pwd=FF; cmd=write; page~03; data=01"
-            << "" << Version << colours::Green << QList<Cue>() << QList{critical(tag::texts::PageNotWritable)} << "FF"
-            << QStringLiteral("lblRPage");
+            << Row{.tag = "password=3C",
+                   .script = "pwd=77; cmd=write; page=08; select; data=0123456789",
+                   .frame = "0116E801320FAA004A01E001080209217789674523016B6015",
+                   .response = " 08 0000000000  Unknown Error",
+                   .cues = ok,
+                   .pwdAfter = "77",
+                   .headings = "lblRPage lblPageData"};
+        QTest::newRow("nine data digits") << Row{.script = "pwd=FF; cmd=write; page=08; data=012345678",
+                                                 .response = Version,
+                                                 .messages = QList{critical(tag::texts::DataRequired10)},
+                                                 .pwdAfter = "FF",
+                                                 .headings = "lblRPage"};
+        QTest::newRow("a page that cannot be written") << Row{.script = "pwd=FF; cmd=write; page~03; data=01",
+                                                              .response = Version,
+                                                              .messages = QList{critical(tag::texts::PageNotWritable)},
+                                                              .pwdAfter = "FF",
+                                                              .headings = "lblRPage"};
         QTest::newRow("SELECT does not match the password")
-            << ""
-            << "pwd=3C; cmd=write; page=08; data=0123456789"
-            << "" << Version << colours::Green << QList<Cue>() << QList{information(tag::texts::SelectMismatchWrite)}
-            << "3C" << QStringLiteral("lblRPage");
-        QTest::newRow("no reply") << "fault=silent"
-                                  << "pwd=FF; cmd=write; page=08; data=0123456789" << write08 << linktexts::Timeout
-                                  << colours::Red << QList{Cue::NoReply} << QList{critical(linktexts::Timeout)} << "FF"
-                                  << QStringLiteral("lblRPage");
+            << Row{.script = "pwd=3C; cmd=write; page=08; data=0123456789",
+                   .response = Version,
+                   .messages = QList{information(tag::texts::SelectMismatchWrite)},
+                   .pwdAfter = "3C",
+                   .headings = "lblRPage"};
+        QTest::newRow("no reply") << Row{.tag = "fault=silent",
+                                         .script = "pwd=FF; cmd=write; page=08; data=0123456789",
+                                         .frame = write08,
+                                         .response = linktexts::Timeout,
+                                         .colour = colours::Red,
+                                         .cues = QList{Cue::NoReply},
+                                         .messages = QList{critical(linktexts::Timeout)},
+                                         .pwdAfter = "FF",
+                                         .headings = "lblRPage"};
     }
-    void shouldWritePages()
-    {
-        QFETCH(QString, pwdAfter);
-        runRow({ctl::txtPWD}, {pwdAfter});
-    }
+    void shouldWritePages() { runRow(); }
 
     void shouldLockPages_data()
     {
-        addColumns();
-        QTest::addColumn<QString>("pwdAfter");
-        QTest::addColumn<QString>("headings");
+        QTest::addColumn<Row>("row");
         const QList<Cue> ok{Cue::Success};
-        QTest::newRow("page 08") << ""
-                                 << "pwd=FF; cmd=lock; page=08"
-                                 << "010768320F03222787D3"
-                                 << " 08  Page Locked" << colours::Green << ok << none() << "FF"
-                                 << QStringLiteral("lblRPage lblPageData");
-        QTest::newRow("page 08 with SELECT")
-            << "password=3C"
-            << "pwd=3C; cmd=lock; page=08; select"
-            << "010868320F04223CD5AE3C"
-            << " 08  Page Locked" << colours::Green << ok << none() << "3C" << QStringLiteral("lblRPage lblPageData");
-        QTest::newRow("page 11") << ""
-                                 << "pwd=FF; cmd=lock; page=11"
-                                 << "0118E801320FAA004A01E00108020B2E0000000000000000D42B1C"
-                                 << " 11  Page Locked" << colours::Green << ok << none() << "FF"
-                                 << QStringLiteral("lblRPage lblPageData");
-        QTest::newRow("page 01 brings the password back")
-            << ""
-            << "pwd=FF; cmd=lock; page=01"
-            << "010768320F030601E0B6"
-            << " 01  Page Locked" << colours::Green << ok << none() << "FF" << QStringLiteral("lblRPage lblPageData");
-        QTest::newRow("a wrong password is not executed") << "password=3C"
-                                                          << "pwd=77; cmd=lock; page=08; select"
-                                                          << "010868320F04227702525C"
-                                                          << " 08  Lock command not executed" << colours::Green << ok
-                                                          << none() << "77" << QStringLiteral("lblRPage lblPageData");
-        QTest::newRow("page typed as 8") << ""
-                                         << "pwd=FF; cmd=lock; page~8"
-                                         << "010768320F03222787D3"
-                                         << " 8  Page Locked" << colours::Green << ok << none() << "FF"
-                                         << QStringLiteral("lblRPage lblPageData");
+        QTest::newRow("page 08") << Row{.script = "pwd=FF; cmd=lock; page=08",
+                                        .frame = "010768320F03222787D3",
+                                        .response = " 08  Page Locked",
+                                        .cues = ok,
+                                        .pwdAfter = "FF",
+                                        .headings = "lblRPage lblPageData"};
+        QTest::newRow("page 08 with SELECT") << Row{.tag = "password=3C",
+                                                    .script = "pwd=3C; cmd=lock; page=08; select",
+                                                    .frame = "010868320F04223CD5AE3C",
+                                                    .response = " 08  Page Locked",
+                                                    .cues = ok,
+                                                    .pwdAfter = "3C",
+                                                    .headings = "lblRPage lblPageData"};
+        QTest::newRow("page 11") << Row{.script = "pwd=FF; cmd=lock; page=11",
+                                        .frame = "0118E801320FAA004A01E00108020B2E0000000000000000D42B1C",
+                                        .response = " 11  Page Locked",
+                                        .cues = ok,
+                                        .pwdAfter = "FF",
+                                        .headings = "lblRPage lblPageData"};
+        QTest::newRow("page 01 brings the password back") << Row{.script = "pwd=FF; cmd=lock; page=01",
+                                                                 .frame = "010768320F030601E0B6",
+                                                                 .response = " 01  Page Locked",
+                                                                 .cues = ok,
+                                                                 .pwdAfter = "FF",
+                                                                 .headings = "lblRPage lblPageData"};
+        QTest::newRow("a wrong password is not executed") << Row{.tag = "password=3C",
+                                                                 .script = "pwd=77; cmd=lock; page=08; select",
+                                                                 .frame = "010868320F04227702525C",
+                                                                 .response = " 08  Lock command not executed",
+                                                                 .cues = ok,
+                                                                 .pwdAfter = "77",
+                                                                 .headings = "lblRPage lblPageData"};
+        QTest::newRow("page typed as 8") << Row{.script = "pwd=FF; cmd=lock; page~8",
+                                                .frame = "010768320F03222787D3",
+                                                .response = " 8  Page Locked",
+                                                .cues = ok,
+                                                .pwdAfter = "FF",
+                                                .headings = "lblRPage lblPageData"};
         // Page 01's address, where a page the tag does not have would land, locks the password for good.
         for (const char *page : {"5", "13", "99", "AB", "0", ""})
             QTest::addRow("page typed as '%s' is refused", page)
-                << "" << QStringLiteral("pwd=FF; cmd=lock; page~") + page << "" << Version << colours::Green
-                << QList<Cue>() << QList{critical(tag::texts::PageNotLockable)} << "FF" << QStringLiteral("lblRPage");
+                << Row{.script = QStringLiteral("pwd=FF; cmd=lock; page~") + page,
+                       .response = Version,
+                       .messages = QList{critical(tag::texts::PageNotLockable)},
+                       .pwdAfter = "FF",
+                       .headings = "lblRPage"};
         QTest::newRow("SELECT does not match the password")
-            << ""
-            << "pwd=3C; cmd=lock; page=08"
-            << "" << Version << colours::Green << QList<Cue>() << QList{information(tag::texts::SelectMismatchLock)}
-            << "3C" << QStringLiteral("lblRPage");
-        QTest::newRow("no tag") << "absent"
-                                << "pwd=FF; cmd=lock; page=08"
-                                << "010768320F03222787D3" << tag::texts::NoTag << colours::Green << QList<Cue>()
-                                << none() << "FF" << QStringLiteral("lblRPage");
-        QTest::newRow("bad block check") << "fault=bcc"
-                                         << "pwd=FF; cmd=lock; page=08"
-                                         << "010768320F03222787D3" << tag::texts::NoTagLrc << colours::Yellow
-                                         << QList{Cue::BadReply} << none() << "FF" << QStringLiteral("lblRPage");
+            << Row{.script = "pwd=3C; cmd=lock; page=08",
+                   .response = Version,
+                   .messages = QList{information(tag::texts::SelectMismatchLock)},
+                   .pwdAfter = "3C",
+                   .headings = "lblRPage"};
+        QTest::newRow("no tag") << Row{.tag = "absent",
+                                       .script = "pwd=FF; cmd=lock; page=08",
+                                       .frame = "010768320F03222787D3",
+                                       .response = tag::texts::NoTag,
+                                       .pwdAfter = "FF",
+                                       .headings = "lblRPage"};
+        QTest::newRow("bad block check") << Row{.tag = "fault=bcc",
+                                                .script = "pwd=FF; cmd=lock; page=08",
+                                                .frame = "010768320F03222787D3",
+                                                .response = tag::texts::NoTagLrc,
+                                                .colour = colours::Yellow,
+                                                .cues = QList{Cue::BadReply},
+                                                .pwdAfter = "FF",
+                                                .headings = "lblRPage"};
     }
-    void shouldLockPages()
-    {
-        QFETCH(QString, pwdAfter);
-        runRow({ctl::txtPWD}, {pwdAfter});
-    }
+    void shouldLockPages() { runRow(); }
 
     void shouldLogEachPath_data()
     {
