@@ -78,10 +78,14 @@ public:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
+    // A copy of tavo-cli to start in place of the build tree's: one that a
+    // child of another user can reach.
+    void setProgram(const QString &path) { m_program = path; }
+
     // Starts the child; standard input is closed (not a terminal).
     void start(QProcess &p, const QStringList &args) const
     {
-        p.setProgram(QStringLiteral(TAVO_CLI_EXE));
+        p.setProgram(m_program);
         p.setArguments(args);
         p.setStandardInputFile(QProcess::nullDevice());
         p.start();
@@ -110,6 +114,7 @@ public:
     }
 
 private:
+    QString m_program = QStringLiteral(TAVO_CLI_EXE);
     QTemporaryDir m_dir;
     std::vector<std::unique_ptr<VirtualReader>> m_readers;
     QMap<int, QString> m_ports;

@@ -152,6 +152,10 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(reader.slavePath()).constData(), 0666), 0);
         QCOMPARE(::chown(path.constData(), owner, owner), 0);
         QCOMPARE(::chmod(path.constData(), 0666), 0);
+        // The user may not reach the build tree (a clone in root's home).
+        const QString program = rig.path(QStringLiteral("tavo-cli"));
+        QVERIFY(QFile::copy(QStringLiteral(TAVO_CLI_EXE), program));
+        rig.setProgram(program);
         const QString before = rig.ini();
         QProcess p;
         p.setChildProcessModifier([] {

@@ -2,9 +2,50 @@
 #include "tests/program/operator.h"
 #include "tests/program/programfixture.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTimer>
+
+// This process serves both virtual readers, so a reply, or a byte after it,
+// goes out on time only while its event loop turns. On a machine so busy
+// that the process stood still for a while, a byte can miss the wait of the
+// side it was for, which then judges other bytes than the other side did.
+// Watched from a timer on that same loop: a pause far beyond a turn of an
+// idle loop and well inside the 450 ms a byte after a reply has to spare
+// means the line may not have been served in time.
+class LineServing {
+public:
+    LineServing()
+    {
+        m_beat.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_beat, &QTimer::timeout, &m_beat, [this] { note(); });
+        m_clock.start();
+        m_beat.start(BeatMs);
+    }
+    bool wasHeldUp()
+    {
+        note();
+        return m_longestPauseMs >= HeldUpMs;
+    }
+
+private:
+    static constexpr int BeatMs = 10;
+    static constexpr qint64 HeldUpMs = 100;
+
+    void note()
+    {
+        const qint64 now = m_clock.elapsed();
+        m_longestPauseMs = qMax(m_longestPauseMs, now - m_lastMs);
+        m_lastMs = now;
+    }
+
+    QTimer m_beat;
+    QElapsedTimer m_clock;
+    qint64 m_lastMs = 0;
+    qint64 m_longestPauseMs = 0;
+};
 
 // The console and tavo-cli given the same tag and the same request must show
 // the same: the response text and every data field the operation filled.
@@ -113,9 +154,17 @@ private:
                 [&reader] { QTimer::singleShot(30, &reader, [&reader] { reader.sendRaw(QByteArray("\x55")); }); });
     }
 
-    static void compareWithConsole(const QString &tag, const QString &script, const QStringList &args,
-                                   bool byteAfterReply)
+    // What one run showed: the console's boxes, tavo-cli's output, and
+    // whether this process was held up while it served either of them.
+    struct Shown {
+        QMap<QString, QString> console; // control: its text
+        clitest::Run cli;
+        bool heldUp = false;
+    };
+
+    static Shown runBoth(const QString &tag, const QString &script, const QStringList &args, bool byteAfterReply)
     {
+        Shown shown;
         app::Fixture console;
         tavo::sim::VirtualReader &consoleReader = console.addReader(1);
         app::prepareTag(consoleReader, tag);
@@ -126,7 +175,12 @@ private:
         if (byteAfterReply)
             addByteAfterEachReply(consoleReader);
         app::setUp(console, script);
+        LineServing consoleServed;
         app::press(console, script);
+        shown.heldUp = consoleServed.wasHeldUp();
+        for (const QString &control : {app::ctl::txtResp, app::ctl::txtPWD, app::ctl::txtCode, app::ctl::txtSerialNo,
+                                       app::ctl::txtData2, app::ctl::txtData10})
+            shown.console.insert(control, console.text(control));
 
         clitest::Rig rig;
         tavo::sim::VirtualReader &reader = rig.addReader();
@@ -134,15 +188,33 @@ private:
         if (byteAfterReply)
             addByteAfterEachReply(reader);
         rig.writeIni();
-        const clitest::Run run =
-            rig.run(args + QStringList{"--json", "--device", reader.linkPath(), "--settings", rig.iniPath()});
-        const QJsonObject o = QJsonDocument::fromJson(run.out.toUtf8()).object();
-        QVERIFY2(!o.isEmpty(), qPrintable(run.out + run.err));
+        LineServing cliServed;
+        shown.cli = rig.run(args + QStringList{"--json", "--device", reader.linkPath(), "--settings", rig.iniPath()});
+        shown.heldUp = shown.heldUp || cliServed.wasHeldUp();
+        return shown;
+    }
 
-        QCOMPARE(o.value("response").toString(), console.text(app::ctl::txtResp));
+    static void compareWithConsole(const QString &tag, const QString &script, const QStringList &args,
+                                   bool byteAfterReply)
+    {
+        // A run in which this process stood still proves nothing either way:
+        // it is run again, a few times at most.
+        constexpr int MostRuns = 3;
+        Shown shown = runBoth(tag, script, args, byteAfterReply);
+        for (int runs = 1; shown.heldUp && runs < MostRuns; ++runs) {
+            qInfo("this process stood still while it served the line: run %d again", runs);
+            shown = runBoth(tag, script, args, byteAfterReply);
+        }
+        const QJsonObject o = QJsonDocument::fromJson(shown.cli.out.toUtf8()).object();
+        QVERIFY2(!o.isEmpty(), qPrintable(shown.cli.out + shown.cli.err));
+
+        const QString response = o.value("response").toString();
+        QVERIFY2(response == shown.console.value(app::ctl::txtResp),
+                 qPrintable(QStringLiteral("tavo-cli: \"%1\", the console: \"%2\"\n%3%4")
+                                .arg(response, shown.console.value(app::ctl::txtResp), shown.cli.out, shown.cli.err)));
         const QJsonObject data = o.value("data").toObject();
         for (auto it = data.begin(); it != data.end(); ++it)
-            QCOMPARE(it.value().toString(), console.text(controlFor(it.key(), args.value(1))));
+            QCOMPARE(it.value().toString(), shown.console.value(controlFor(it.key(), args.value(1))));
     }
 };
 

@@ -31,6 +31,9 @@ private slots:
     {
         if (!user->isOrdinary())
             QSKIP("root could not become the user nobody");
+        for (const QString &name : {QStringLiteral("tavo"), QStringLiteral("tavo-cli")})
+            QVERIFY2(QFileInfo(user->program(name)).isExecutable(),
+                     qPrintable(name + " is not where this user reaches"));
     }
     void init() { failOnWarnings(); }
 
@@ -64,7 +67,7 @@ private slots:
     {
         QTemporaryDir folder; // a copy of the program keeps its settings beside itself
         const QString exe = folder.filePath(QStringLiteral("tavo"));
-        QVERIFY(QFile::copy(QStringLiteral(TAVO_EXE), exe));
+        QVERIFY(QFile::copy(user->program(QStringLiteral("tavo")), exe));
         VirtualReader refused;
         QVERIFY(refused.start());
         QVERIFY(refuse(refused));
@@ -108,6 +111,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, said);
         clitest::Rig rig;
+        rig.setProgram(user->program(QStringLiteral("tavo-cli")));
         VirtualReader &refused = rig.addReader(3);
         QVERIFY(refuse(refused));
         rig.writeIni();
@@ -126,7 +130,7 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    OrdinaryUser ordinary;
+    OrdinaryUser ordinary({QStringLiteral(TAVO_EXE), QStringLiteral(TAVO_CLI_EXE)});
     user = &ordinary;
     QApplication app(argc, argv);
     TestPortPermission test;
