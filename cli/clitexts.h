@@ -44,8 +44,11 @@ inline const QString VerifyUnread = QStringLiteral("verify-unread");
 namespace texts {
 inline const QString Program = QStringLiteral("tavo-cli");
 // %1 and %2 the first and last port searched.
+inline const QString NoReaderFound = QStringLiteral("no reader found on ports %1 to %2");
 inline const QString PortsRefused =
     QStringLiteral("no reader found on ports %1 to %2, and these ports could not be opened:");
+// %1 the port or device named, %2 why: the port's error, or NoSuchDevice.
+inline const QString CannotOpen = QStringLiteral("cannot open %1: %2");
 inline const QString NoSuchDevice = QStringLiteral("no such device, or no hardware behind it");
 inline const QString LockConfirm = QStringLiteral("Locking page %1 cannot be undone. Lock it? [y/N] ");
 inline const QString LockNeedsYes =

@@ -33,10 +33,18 @@ void out(const QString &line) { outText((line + QLatin1Char('\n')).toLocal8Bit()
 
 void err(const QString &text)
 {
-    QString line = text;
-    line.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    std::fputs(qPrintable(texts::Program + QStringLiteral(": ") + line + QLatin1Char('\n')), stderr);
+    std::fputs(qPrintable(texts::Program + QStringLiteral(": ") + withLineFeeds(text) + QLatin1Char('\n')), stderr);
     std::fflush(stderr);
+}
+
+QString withLineFeeds(const QString &text)
+{
+    return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+QStringList terminalLines(const QString &text)
+{
+    return withLineFeeds(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 bool outputClosed()

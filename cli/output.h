@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The tool's two streams. Standard output is the product of a command: a
 // write to it that fails is remembered, so the command ends with its own
@@ -15,6 +16,13 @@ void outText(const QByteArray &text);
 // One line to standard error, after the program's name; message texts end
 // their lines the console's way (CR LF) and are split into lines here.
 void err(const QString &text);
+
+// A text of the console's (lines ended CR LF) with its lines ended as the
+// terminal ends them, LF.
+QString withLineFeeds(const QString &text);
+// A message's lines as the terminal shows them, each told on its own: the
+// empty ones dropped.
+QStringList terminalLines(const QString &text);
 
 // Standard output has no one left to read it: a pipe whose reader ended
 // (`| head -1` has its line), a terminal that hung up, or a write that

@@ -1,12 +1,14 @@
 #include "cli/result.h"
 
 #include "cli/clitexts.h"
+#include "cli/output.h"
 #include "link/linktexts.h"
-#include "transponder/tagtexts.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 
 namespace tavo::cli {
 
@@ -34,18 +36,33 @@ Result judged(Result r, ReplyKind kind, bool success)
     return success ? with(r, outcome::Ok, exitcode::Success) : with(r, outcome::TagRefused, exitcode::TagRefused);
 }
 
-// The tag's values by the names tavo-cli reports them under.
-QList<QPair<QString, QString>> fieldList(const transponder::TagFields &f)
+// The tag's values as tavo-cli reports them: a page holds a byte or five
+// bytes of data, never both.
+Fields tagFields(const transponder::TagFields &f)
+{
+    return {.password = f.password,
+            .data = f.data.isEmpty() ? f.byte : f.data,
+            .manufacturer = f.manufacturer,
+            .serial = f.serial};
+}
+
+// The values reported, by name, in the order the text gives them.
+QList<QPair<QString, QString>> named(const Fields &f)
 {
     QList<QPair<QString, QString>> fields;
-    const QPair<QString, QString> named[] = {{QStringLiteral("password"), f.password},
-                                             {QStringLiteral("data"), f.byte},
-                                             {QStringLiteral("data"), f.data},
-                                             {QStringLiteral("manufacturer"), f.manufacturer},
-                                             {QStringLiteral("serial"), f.serial}};
-    for (const auto &field : named)
+    const QPair<QString, QString> shownIfAny[] = {{QStringLiteral("password"), f.password},
+                                                  {QStringLiteral("data"), f.data},
+                                                  {QStringLiteral("manufacturer"), f.manufacturer},
+                                                  {QStringLiteral("serial"), f.serial},
+                                                  {QStringLiteral("version"), f.version}};
+    for (const auto &field : shownIfAny) {
         if (!field.second.isEmpty())
             fields.append(field);
+    }
+    if (f.written)
+        fields.append({QStringLiteral("written"), *f.written});
+    if (f.read)
+        fields.append({QStringLiteral("read"), *f.read});
     return fields;
 }
 } // namespace
@@ -63,7 +80,7 @@ Result fromOutcome(const QString &command, const transponder::Outcome &o)
     r.response = o.response;
     r.status = o.status;
     r.reply = o.reply;
-    r.fields = fieldList(o.fields);
+    r.fields = tagFields(o.fields);
     if (o.kind == ReplyKind::NoReply)
         r.messages = {link::texts::Timeout};
     return judged(r, o.kind, o.success);
@@ -78,7 +95,7 @@ Result fromVersion(const link::VersionOutcome &o, const QStringList &messages)
     switch (o.kind) {
     case link::ExchangeOutcome::Answered:
         r.response = o.version;
-        r.fields = {{QStringLiteral("version"), o.number}};
+        r.fields.version = o.number;
         return with(r, outcome::Ok, exitcode::Success);
     case link::ExchangeOutcome::BadBlockCheck:
         r.response = link::texts::BadChecksum;
@@ -96,17 +113,10 @@ Result fromCycle(const transponder::CycleOutcome &o)
     r.page = transponder::ContReadPage;
     r.reply = o.reply;
     r.status = o.status;
-    switch (o.kind) {
-    case ReplyKind::NoReply: r.response = link::texts::Timeout; break;
-    case ReplyKind::NoTag: r.response = transponder::texts::NoTag; break;
-    case ReplyKind::BadBlockCheck:
-    case ReplyKind::BadTagCrc: break;
-    case ReplyKind::Answered:
-        // The new top line, or the status line that replaced the history.
-        r.response = o.success ? o.history.section(transponder::texts::LineBreak, 0, 0) : o.history;
-        r.fields = fieldList(o.fields);
-        break;
-    }
+    // The line the response box gained: the tag's data, its status, no tag,
+    // the timeout; none after a bad block check or tag CRC.
+    r.response = o.line;
+    r.fields = tagFields(o.fields);
     // A status other than the data status is the tag's, but not a success.
     return judged(r, o.kind, o.success);
 }
@@ -122,7 +132,7 @@ Result failure(const QString &command, const QString &outcome, int exitCode, con
 QByteArray toJson(const Result &r)
 {
     QJsonObject data;
-    for (const auto &[name, value] : r.fields)
+    for (const auto &[name, value] : named(r.fields))
         data.insert(name, value);
     QJsonObject o{{QStringLiteral("command"), r.command},
                   {QStringLiteral("outcome"), r.outcome},
@@ -142,9 +152,31 @@ QByteArray toJson(const Result &r)
 QString toText(const Result &r)
 {
     QString text = r.response;
-    for (const auto &[name, value] : r.fields)
+    for (const auto &[name, value] : named(r.fields))
         text += QLatin1Char('\n') + name + QStringLiteral(": ") + value;
     return text;
+}
+
+void report(const Result &r, bool json)
+{
+    if (json)
+        out(QString::fromUtf8(toJson(r)));
+    else if (r.outcome != outcome::NotSent) // its message is on standard error already
+        out(toText(r));
+}
+
+int fail(const Result &r, bool json)
+{
+    for (const QString &line : r.messages)
+        err(line);
+    if (json)
+        out(QString::fromUtf8(toJson(r)));
+    return r.exitCode;
+}
+
+int fail(const QString &command, const QString &outcome, int exitCode, const QStringList &why, bool json)
+{
+    return fail(failure(command, outcome, exitCode, why), json);
 }
 
 } // namespace tavo::cli

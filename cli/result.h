@@ -5,12 +5,25 @@
 #include "transponder/operation.h"
 
 #include <QByteArray>
-#include <QList>
-#include <QPair>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace tavo::cli {
+
+// The values a result reports, under these names. A value is reported (in
+// JSON's "data", and on a line of its own in the text) when it is not empty;
+// a verify's two values are reported even when empty.
+struct Fields {
+    QString password;               // page 01: the tag's password
+    QString data;                   // page 02's byte, or the five bytes of pages 08 to 12
+    QString manufacturer;           // page 03
+    QString serial;                 // page 03
+    QString version;                // the reader's version number, "1.4"
+    std::optional<QString> written; // write --verify: what was written
+    std::optional<QString> read;    // and what the page read back gave
+};
 
 // One result as the tool reports it: on a line for people, or as JSON.
 struct Result {
@@ -19,7 +32,7 @@ struct Result {
     QString outcome;
     QString response; // the response line, as the console's response box shows it
     QString status;   // the status text within it, when the tag answered
-    QList<QPair<QString, QString>> fields;
+    Fields fields;
     QString reply; // the reply's hex text
     qint64 elapsedMs = 0;
     QStringList messages; // the message boxes the console would have shown
@@ -36,10 +49,19 @@ Result fromVersion(const link::VersionOutcome &o, const QStringList &messages);
 Result fromCycle(const transponder::CycleOutcome &o);
 
 // A command that ended before or beside the tag's answer: the port or the
-// log failed, a lock was not confirmed, the line closed. messages say why.
+// log failed, a lock was not confirmed, the line closed. messages say why,
+// a line each.
 Result failure(const QString &command, const QString &outcome, int exitCode, const QStringList &messages);
 
 QByteArray toJson(const Result &r);
 QString toText(const Result &r);
+
+// The result on standard output: as JSON, or as its text (a request refused
+// before sending has its message on standard error and no text).
+void report(const Result &r, bool json);
+// A command that ended on something other than the tag's answer: the reason
+// on standard error, and with --json the result too. Its exit status.
+int fail(const Result &r, bool json);
+int fail(const QString &command, const QString &outcome, int exitCode, const QStringList &why, bool json);
 
 } // namespace tavo::cli

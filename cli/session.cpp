@@ -1,21 +1,16 @@
 #include "cli/session.h"
 
 #include "cli/clitexts.h"
-#include "core/delay.h"
-#include "core/timings.h"
+#include "cli/output.h"
 #include "link/linktexts.h"
-#include "link/loggedexchange.h"
 #include "link/portnames.h"
 #include "transponder/addressing.h"
-#include "transponder/continuousreadcycle.h"
-#include "transponder/lockpage.h"
 #include "transponder/operation.h"
-#include "transponder/readpage.h"
 #include "transponder/tagtexts.h"
-#include "transponder/writepage.h"
 
 #include <QElapsedTimer>
-#include <QSet>
+
+#include <algorithm>
 
 namespace tavo::cli {
 
@@ -50,7 +45,19 @@ transponder::Panel panelFor(const QString &command, const PanelValues &values)
     p.data10 = values.data.size() <= DataBoxLong ? values.data : QString();
     return p;
 }
+
+// The console's box for a port that cannot be opened, as the messages of a
+// result record it: the hint on the lines below the headline.
+QString boxText(const link::OpenErrorMessage &message)
+{
+    return message.hint.isEmpty() ? message.headline : message.headline + QStringLiteral("\r\n") + message.hint;
+}
 } // namespace
+
+transponder::Plan plan(const QString &command, const PanelValues &values)
+{
+    return transponder::plannerFor(operationFor(command))(panelFor(command, values));
+}
 
 Session::Session(const core::SettingsFile &settings)
     : m_settings(settings), m_connection(std::make_unique<link::Connection>(m_port, m_log, m_settings))
@@ -77,11 +84,12 @@ void Session::connectReaderCheck()
     QObject::connect(c, &link::Connection::openFailed, [this](int code, const link::PortHolder &holder) {
         m_lastOpenError = code;
         m_lastOpenHolder = holder;
-        const QString message = link::openErrorMessage(code, holder);
+        const link::OpenErrorMessage message = link::openErrorMessage(code, holder);
         if (m_portTried > 0 && std::none_of(m_refused.cbegin(), m_refused.cend(),
                                             [this](const RefusedPort &r) { return r.port == m_portTried; }))
             m_refused.append({m_portTried, message});
-        shown(message);
+        // Said once the line is chosen, in the one report of the ports.
+        m_messages << boxText(message);
     });
     QObject::connect(c, &link::Connection::versionChecked, [this](const link::VersionOutcome &o, int) {
         m_version = o;
@@ -92,24 +100,25 @@ void Session::connectReaderCheck()
     QObject::connect(c, &link::Connection::noReaderFound, [this] { shown(link::texts::NoConnection); });
 }
 
-QString Session::refusedPortsReport() const
+// The ports the search could not open, a line each, then the ways out, each once.
+QStringList Session::refusedPortsReport() const
 {
     QStringList ports;
     QStringList hints;
     for (const RefusedPort &r : m_refused) {
         const QString device = link::deviceForPort(r.port, m_settings);
-        ports << QStringLiteral("  port %1 (%2): %3")
-                     .arg(r.port)
-                     .arg(device, r.message.section(QStringLiteral("\r\n"), 0, 0));
-        const QString hint = r.message.section(QStringLiteral("\r\n"), 1);
-        if (!hint.isEmpty() && !hints.contains(hint))
-            hints << hint;
+        ports << terminalLines(QStringLiteral("  port %1 (%2): %3").arg(r.port).arg(device, r.message.headline));
+        if (!r.message.hint.isEmpty() && !hints.contains(r.message.hint))
+            hints << r.message.hint;
     }
-    return (QStringList{texts::PortsRefused.arg(link::FirstSearchPort).arg(link::LastSearchPort)} + ports + hints)
-        .join(QLatin1Char('\n'));
+    QStringList report = terminalLines(texts::PortsRefused.arg(link::FirstSearchPort).arg(link::LastSearchPort));
+    report << ports;
+    for (const QString &hint : hints)
+        report << terminalLines(hint);
+    return report;
 }
 
-int Session::open(const LineChoice &choice, QString *error)
+Session::Opened Session::open(const LineChoice &choice)
 {
     m_messages.clear();
     m_refused.clear();
@@ -117,36 +126,31 @@ int Session::open(const LineChoice &choice, QString *error)
     m_lastOpenHolder = {};
     if (!choice.device.isEmpty() || choice.port > 0) {
         m_connection->setDevice(choice.device);
-        const int opened = m_connection->OpenCommPort(choice.port);
-        if (opened != 0 && error) {
-            const QString what =
-                choice.device.isEmpty()
-                    ? QStringLiteral("port %1 (%2)").arg(choice.port).arg(link::deviceForPort(choice.port, m_settings))
-                    : choice.device;
-            const QString why =
-                m_lastOpenError ? link::openErrorMessage(m_lastOpenError, m_lastOpenHolder) : texts::NoSuchDevice;
-            *error = QStringLiteral("cannot open %1: %2").arg(what, why);
-        }
-        return opened == 0 ? exitcode::Success : exitcode::PortError;
+        if (m_connection->OpenCommPort(choice.port) == 0)
+            return {exitcode::Success, {}};
+        const QString what =
+            choice.device.isEmpty()
+                ? QStringLiteral("port %1 (%2)").arg(choice.port).arg(link::deviceForPort(choice.port, m_settings))
+                : choice.device;
+        if (!m_lastOpenError)
+            return {exitcode::PortError, terminalLines(texts::CannotOpen.arg(what, texts::NoSuchDevice))};
+        const link::OpenErrorMessage why = link::openErrorMessage(m_lastOpenError, m_lastOpenHolder);
+        return {exitcode::PortError,
+                terminalLines(texts::CannotOpen.arg(what, why.headline)) + terminalLines(why.hint)};
     }
     // As the console starts: the remembered port, else the search.
     const link::ReaderCheck found = m_connection->discover(
         link::portNumber(m_settings.value(core::ini::General, core::ini::Port, core::ini::Missing)));
     if (found.state == link::LinkState::Answered)
-        return exitcode::Success;
+        return {exitcode::Success, {}};
     if (m_port.isOpen())
-        return found.state == link::LinkState::BadReply ? exitcode::BadReply : exitcode::NoReply;
+        return {found.state == link::LinkState::BadReply ? exitcode::BadReply : exitcode::NoReply, {}};
     // A port that is there but refused is most likely the reader's: say why
     // rather than that there is none.
-    if (!m_refused.isEmpty()) {
-        if (error)
-            *error = refusedPortsReport();
-        return exitcode::PortError;
-    }
-    if (error)
-        *error =
-            QStringLiteral("no reader found on ports %1 to %2").arg(link::FirstSearchPort).arg(link::LastSearchPort);
-    return exitcode::NoReply;
+    if (!m_refused.isEmpty())
+        return {exitcode::PortError, refusedPortsReport()};
+    return {exitcode::NoReply,
+            terminalLines(texts::NoReaderFound.arg(link::FirstSearchPort).arg(link::LastSearchPort))};
 }
 
 Result Session::version()
@@ -162,11 +166,6 @@ Result Session::version()
     return r;
 }
 
-transponder::Plan Session::plan(const QString &command, const PanelValues &values)
-{
-    return transponder::plannerFor(operationFor(command))(panelFor(command, values));
-}
-
 Result Session::operation(const QString &command, const PanelValues &values)
 {
     const transponder::Operation op = operationFor(command);
@@ -177,74 +176,6 @@ Result Session::operation(const QString &command, const PanelValues &values)
                                                               transponder::decoderFor(op)));
     r.elapsedMs = clock.elapsed();
     return r;
-}
-
-bool Session::lineIsUp(const WatchOptions &options, bool *lostTold)
-{
-    if (m_port.isOpen())
-        return true;
-    const QString device = m_port.device();
-    if (!*lostTold) {
-        *lostTold = true;
-        if (options.note)
-            options.note((options.reopen ? texts::LineLost : texts::LineLostEnd).arg(device));
-    }
-    if (!options.reopen || m_port.open(device).error != link::OpenError::None)
-        return false;
-    *lostTold = false;
-    if (options.note)
-        options.note(texts::LineBack.arg(device));
-    return true;
-}
-
-int Session::watch(const WatchOptions &options)
-{
-    using namespace transponder;
-    link::openLogGroup(m_log, contReadRequest());
-    QString history;
-    QSet<QString> seen;
-    QString lastOther;
-    int good = 0;
-    bool lostTold = false;
-    QElapsedTimer clock;
-    while (!(options.stopRequested && options.stopRequested())) {
-        clock.start();
-        if (!lineIsUp(options, &lostTold)) {
-            if (!options.reopen)
-                break;
-            lastOther.clear(); // what the reader says once it is back is news
-            m_pause.wait(options.intervalMs - clock.elapsed());
-            continue;
-        }
-        const CycleOutcome cycle = ContinuousReadCycle(m_port, m_log, history);
-        // A line that closed during the wait gave no answer to report: the
-        // next cycle says what happened to it.
-        if (!m_port.isOpen())
-            continue;
-        history = cycle.history;
-        Result r = fromCycle(cycle);
-        r.elapsedMs = clock.elapsed();
-        if (cycle.success) {
-            lastOther.clear();
-            const QString tag = cycle.fields.manufacturer + QLatin1Char(' ') + cycle.fields.serial;
-            const bool isNew = !seen.contains(tag);
-            seen.insert(tag);
-            if (!options.unique || isNew) {
-                if (options.report)
-                    options.report(r);
-                if (options.count > 0 && ++good >= options.count)
-                    break;
-            }
-        } else if (r.outcome + r.response != lastOther) {
-            // A run of the same outcome (no tag, cycle after cycle) is one line.
-            lastOther = r.outcome + r.response;
-            if (options.report)
-                options.report(r);
-        }
-        m_pause.wait(options.intervalMs - clock.elapsed());
-    }
-    link::closeLogGroup(m_log);
-    return lostTold && !options.reopen ? exitcode::NoReply : exitcode::Success;
 }
 
 } // namespace tavo::cli

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "cli/options.h"
 #include "cli/result.h"
 #include "core/delay.h"
 #include "core/logbook.h"
 #include "core/settings.h"
-#include "core/timings.h"
 #include "link/connection.h"
 #include "link/readerport.h"
 #include "transponder/operation.h"
@@ -14,22 +14,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavo::cli {
 
-// How the reader's line is chosen: a device path, a port number, or (with
-// neither) the remembered port and then the search, as the console starts.
-struct LineChoice {
-    QString device;
-    int port = 0; // 0: none given
-};
-
-// The values an operation takes, as the console's boxes would hold them.
-struct PanelValues {
-    QString page;
-    QString data;
-    QString password; // empty: SELECT not ticked and the tag has no password (FF)
-};
+// The operation's plan for these values, made without the line: the page
+// the request goes to, or the refusal the operation would show.
+transponder::Plan plan(const QString &command, const PanelValues &values);
 
 // One run of the tool: the line and the log, and the console's own
 // Connection and operations working on them. It is the operations' front
@@ -40,67 +31,53 @@ public:
     explicit Session(const core::SettingsFile &settings);
     ~Session() override;
 
+    link::ReaderPort &port() { return m_port; }
     core::LogBook &log() { return m_log; }
 
-    // Told each message box the console would show, as it would open.
+    // Told each message box the console would show, as it would open; but
+    // not a port that could not be opened: open() says why, with the way out,
+    // once the line is chosen.
     void setMessageShown(std::function<void(const QString &)> shown) { m_messageShown = std::move(shown); }
 
-    // Opens the line. Success, NoReply (the search found no reader), BadReply
-    // or NoReply (the remembered port's reader did not answer well), or
-    // PortError. A found-by-search reader has answered the version query
-    // already.
-    int open(const LineChoice &choice, QString *error);
+    // How opening the line went: Success, NoReply (the search found no
+    // reader), BadReply or NoReply (the remembered port's reader did not
+    // answer well), or PortError; and the lines that say why, if any.
+    struct Opened {
+        int code = 0;
+        QStringList why;
+    };
+    // A found-by-search reader has answered the version query already.
+    Opened open(const LineChoice &choice);
     bool versionQueried() const { return m_version.has_value(); }
     // The program is to end: a search stops after the exchange under way,
-    // and a watch's wait between its cycles ends at once.
+    // and a pause between a watch's cycles ends at once.
     void cancel()
     {
         m_connection->cancel();
         m_pause.stop();
     }
+    // Waits ms milliseconds, unless the program is to end.
+    void pause(qint64 ms) { m_pause.wait(double(ms)); }
     // Every exchange waits until a complete frame is in, unless told to wait
     // the console's fixed time and judge what came in it as the console does.
     void setFullWait(bool full) { m_port.setReplyWait(full ? link::ReplyWait::Fixed : link::ReplyWait::UntilFrame); }
 
     Result version();
     Result operation(const QString &command, const PanelValues &values);
-    // The operation's plan for these values, made without the line: the
-    // page the request goes to, or the refusal the operation would show.
-    transponder::Plan plan(const QString &command, const PanelValues &values);
-
-    struct WatchOptions {
-        int count = 0; // good reads before it ends; 0: until stopped
-        bool unique = false;
-        // When the line closes (the reader unplugged): open it again each
-        // cycle, or end.
-        bool reopen = true;
-        // From the start of one cycle to the start of the next, at the least.
-        int intervalMs = core::timing::ContinuousReadMs;
-        std::function<void(const Result &)> report;
-        // What the operator is told on the side: the line closed, it is back.
-        std::function<void(const QString &)> note;
-        std::function<bool()> stopRequested;
-    };
-    // The continuous read of page 3 until stopped, or until count good reads.
-    // Success, or NoReply when the line closed and is not to be reopened.
-    int watch(const WatchOptions &options);
 
     // transponder::Front
     transponder::Panel panel() const override { return m_panel; }
 
 private:
-    // A port the search could not open, and the message that said why.
+    // A port the search could not open, and why.
     struct RefusedPort {
         int port = 0;
-        QString message;
+        link::OpenErrorMessage message;
     };
 
     void connectReaderCheck();
     void shown(const QString &message);
-    QString refusedPortsReport() const;
-    // Whether the next cycle can send. A line that closed itself is told of
-    // once and, if so asked, opened again by the same name each cycle.
-    bool lineIsUp(const WatchOptions &options, bool *lostTold);
+    QStringList refusedPortsReport() const;
 
     link::ReaderPort m_port;
     core::LogBook m_log;

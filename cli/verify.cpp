@@ -9,11 +9,7 @@ namespace {
 // (page 01), the byte (page 02), the five bytes (pages 08 to 12).
 QString pageValue(const Result &read)
 {
-    for (const auto &[name, value] : read.fields) {
-        if (name == QLatin1String("password") || name == QLatin1String("data"))
-            return value;
-    }
-    return {};
+    return read.fields.password.isEmpty() ? read.fields.data : read.fields.password;
 }
 } // namespace
 
@@ -37,7 +33,7 @@ Result verified(const QString &page, const QString &written, const Result &readB
     r.status = readBack.status;
     r.elapsedMs = readBack.elapsedMs;
     const QString read = readBack.exitCode == exitcode::Success ? pageValue(readBack) : QString();
-    r.fields = {{QStringLiteral("written"), written}, {QStringLiteral("read"), read}};
+    r.fields = {.written = written, .read = read};
     if (readBack.exitCode != exitcode::Success || read.isEmpty()) {
         const QString why = readBack.response.trimmed().isEmpty() ? readBack.outcome : readBack.response.trimmed();
         r.response = texts::VerifyUnread.arg(page, why);

@@ -222,7 +222,12 @@ Steps versionShown(const link::VersionOutcome &o, int port)
 
 Steps openFailed(int errorCode, const link::PortHolder &holder)
 {
-    return {message(Icon::Information, link::openErrorMessage(errorCode, holder))};
+    return {message(Icon::Information, openErrorText(link::openErrorMessage(errorCode, holder)))};
+}
+
+QString openErrorText(const link::OpenErrorMessage &message)
+{
+    return message.hint.isEmpty() ? message.headline : message.headline + QStringLiteral("\r\n") + message.hint;
 }
 
 Steps portShown(int port) { return {text(ctl::cmbComms, QString::number(port))}; }

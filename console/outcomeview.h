@@ -8,6 +8,10 @@
 
 #include <QString>
 
+namespace tavo::link {
+struct OpenErrorMessage;
+}
+
 // What the window shows of what happened: the other half of the panel rules.
 // The layers below say what an operation, a cycle or the reader check did;
 // here it becomes texts, headings, fields, colours, cues and message boxes,
@@ -35,6 +39,8 @@ Steps versionShown(const link::VersionOutcome &outcome, int port);
 // A port that could not be opened: its error number, what it means and what
 // to do; for a busy port, who holds it when that is known.
 Steps openFailed(int errorCode, const link::PortHolder &holder = {});
+// Its box's text: the hint on the lines below the headline.
+QString openErrorText(const link::OpenErrorMessage &message);
 // The selector shows a port number: the one the search tries, or the one in use.
 Steps portShown(int port);
 // Start-up's remembered port opened, but no reader answered there.

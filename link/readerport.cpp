@@ -251,13 +251,9 @@ QString openErrorHint(int code, const PortHolder &holder)
 }
 } // namespace
 
-QString openErrorMessage(int code, const PortHolder &holder)
+OpenErrorMessage openErrorMessage(int code, const PortHolder &holder)
 {
-    const QString message = texts::ErrorCode + QString::number(code);
-    const QString hint = openErrorHint(code, holder);
-    return hint.isEmpty() ? message : message + QStringLiteral("\r\n") + hint;
+    return {texts::ErrorCode + QString::number(code), openErrorHint(code, holder)};
 }
-
-bool isOpenErrorMessage(const QString &message) { return message.startsWith(texts::ErrorCode); }
 
 } // namespace tavo::link

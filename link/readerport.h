@@ -101,11 +101,14 @@ private:
 // The platform's error number behind a failed open of the device.
 int openErrorNumber(const QString &device, QSerialPort::SerialPortError error);
 
-// What the operator is shown when a port cannot be opened: "Error code n"
-// first, then what the number means and, where it is known, what to do; for a
-// busy device, who holds it when that is known.
-QString openErrorMessage(int code, const PortHolder &holder = {});
-// Whether a shown message is that of a port that could not be opened.
-bool isOpenErrorMessage(const QString &message);
+// What the operator is told when a port cannot be opened: the headline
+// "Error code n", and below it what the number means and, where it is known,
+// what to do; for a busy device, who holds it when that is known. Each front
+// end lays the two out its own way.
+struct OpenErrorMessage {
+    QString headline;
+    QString hint; // empty when nothing is known of the number
+};
+OpenErrorMessage openErrorMessage(int code, const PortHolder &holder = {});
 
 } // namespace tavo::link

@@ -93,7 +93,7 @@ void Program::connectReaderCheck()
         // A port that cannot be opened is said on the terminal too, where the
         // way out (a command to type) can be copied from.
         if (!m_exiting)
-            sayOnTerminal(link::openErrorMessage(code, holder));
+            sayOnTerminal(view::openErrorText(link::openErrorMessage(code, holder)));
         apply(view::openFailed(code, holder));
     });
     connect(c, &link::Connection::versionQueryStarted, this, [this] { apply(step::text(ctl::txtResp, QString())); });

@@ -34,8 +34,7 @@ QString statusText(const QString &status)
 // the headings PWD, MFG CODE and SERIAL No.
 QString dataLine(const TagFields &f)
 {
-    return QLatin1Char(' ') + f.password + QStringLiteral("  ") + f.manufacturer + QStringLiteral("   ") + f.serial +
-           texts::LineBreak;
+    return QLatin1Char(' ') + f.password + QStringLiteral("  ") + f.manufacturer + QStringLiteral("   ") + f.serial;
 }
 } // namespace
 
@@ -50,8 +49,14 @@ CycleOutcome decodeCycle(const QString &history, const link::Exchange &ex)
 {
     CycleOutcome out{.kind = classify(ex), .history = history, .reply = ex.reply};
     switch (out.kind) {
-    case ReplyKind::NoReply: out.history = link::texts::Timeout; return out;
-    case ReplyKind::NoTag: out.history = texts::NoTag + texts::LineBreak; return out;
+    case ReplyKind::NoReply:
+        out.line = link::texts::Timeout;
+        out.history = out.line;
+        return out;
+    case ReplyKind::NoTag:
+        out.line = texts::NoTag;
+        out.history = out.line + texts::LineBreak;
+        return out;
     case ReplyKind::BadBlockCheck:
     case ReplyKind::BadTagCrc: return out;
     case ReplyKind::Answered: break;
@@ -62,11 +67,13 @@ CycleOutcome decodeCycle(const QString &history, const link::Exchange &ex)
         out.fields = {.password = replyByte(ex.reply, 5),
                       .manufacturer = replyByte(ex.reply, 7),
                       .serial = ReverseHexBytes(replyBytes(ex.reply, 8, 10))};
-        out.history.prepend(dataLine(out.fields));
+        out.line = dataLine(out.fields);
+        out.history.prepend(out.line + texts::LineBreak);
     } else {
         // A status line replaces the history; no line break follows it.
         out.status = statusText(status);
-        out.history = QLatin1Char(' ') + out.status;
+        out.line = QLatin1Char(' ') + out.status;
+        out.history = out.line;
     }
     // The oldest line may be cut in the middle.
     out.history.truncate(HistoryLimit);

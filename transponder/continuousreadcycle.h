@@ -31,6 +31,7 @@ link::Request contReadRequest();
 struct CycleOutcome {
     ReplyKind kind = ReplyKind::NoReply;
     QString history;
+    QString line;         // the line this cycle put at the top, without its line break; empty when none
     QString status;       // the status text, when the status byte is not the data status
     bool success = false; // the tag's data line is the new top line
     TagFields fields;     // its password, manufacturer code and serial number

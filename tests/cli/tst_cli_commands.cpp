@@ -27,7 +27,18 @@ int openTerminal()
     }
     return master;
 }
+
+// A command against a tag and a reader, and how it answers.
+struct AnswerRow {
+    QStringList args;
+    int tagPassword = 0xFF;
+    bool tagPresent = true;
+    Fault fault = Fault::None;
+    int exitCode = 0;
+    QString firstLine;
+};
 } // namespace
+Q_DECLARE_METATYPE(AnswerRow)
 
 // Each command of tavo-cli against a virtual reader: what it prints, how it
 // exits, and what reached the reader.
@@ -44,74 +55,92 @@ class TestCommands : public QObject {
 private slots:
     void shouldAnswerWithTheConsolesTextAndExitCode_data()
     {
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<int>("tagPassword");
-        QTest::addColumn<bool>("tagPresent");
-        QTest::addColumn<int>("fault");
-        QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("firstLine");
+        QTest::addColumn<AnswerRow>("row");
 
-        const auto none = int(Fault::None);
-        QTest::newRow("version") << QStringList{"version"} << 0xFF << true << none << exitcode::Success
-                                 << tavo::link::texts::ReaderVersion.arg("1.4");
-        QTest::newRow("version, bad block check") << QStringList{"version"} << 0xFF << true << int(Fault::Bcc)
-                                                  << exitcode::BadReply << tavo::link::texts::BadChecksum;
-        QTest::newRow("version, silent reader") << QStringList{"version"} << 0xFF << true << int(Fault::Silent)
-                                                << exitcode::NoReply << tavo::link::texts::Timeout;
-        QTest::newRow("read page 3") << QStringList{"read", "3"} << 0xFF << true << none << exitcode::Success
-                                     << " 03  15  A1B2C3" + tt::readStatus::Locked;
-        QTest::newRow("read page 8") << QStringList{"read", "08"} << 0xFF << true << none << exitcode::Success
-                                     << " 08  0811223344" + tt::readStatus::Unlocked;
-        QTest::newRow("read, no tag") << QStringList{"read", "08"} << 0xFF << false << none << exitcode::NoTag
-                                      << tt::texts::ReadNoTag;
-        QTest::newRow("read, bad tag CRC") << QStringList{"read", "08"} << 0xFF << true << int(Fault::Crc)
-                                           << exitcode::BadReply << tt::texts::ReadNoTag;
-        QTest::newRow("read, bad block check") << QStringList{"read", "08"} << 0xFF << true << int(Fault::Bcc)
-                                               << exitcode::BadReply << tt::texts::ReadNoTag;
-        QTest::newRow("read, silent reader") << QStringList{"read", "08"} << 0xFF << true << int(Fault::Silent)
-                                             << exitcode::NoReply << tavo::link::texts::Timeout;
+        const auto guarded = 0x12;
+        QTest::newRow("version") << AnswerRow{.args = {"version"},
+                                              .exitCode = exitcode::Success,
+                                              .firstLine = tavo::link::texts::ReaderVersion.arg("1.4")};
+        QTest::newRow("version, bad block check") << AnswerRow{.args = {"version"},
+                                                               .fault = Fault::Bcc,
+                                                               .exitCode = exitcode::BadReply,
+                                                               .firstLine = tavo::link::texts::BadChecksum};
+        QTest::newRow("version, silent reader") << AnswerRow{.args = {"version"},
+                                                             .fault = Fault::Silent,
+                                                             .exitCode = exitcode::NoReply,
+                                                             .firstLine = tavo::link::texts::Timeout};
+        QTest::newRow("read page 3") << AnswerRow{.args = {"read", "3"},
+                                                  .exitCode = exitcode::Success,
+                                                  .firstLine = " 03  15  A1B2C3" + tt::readStatus::Locked};
+        QTest::newRow("read page 8") << AnswerRow{.args = {"read", "08"},
+                                                  .exitCode = exitcode::Success,
+                                                  .firstLine = " 08  0811223344" + tt::readStatus::Unlocked};
+        QTest::newRow("read, no tag") << AnswerRow{.args = {"read", "08"},
+                                                   .tagPresent = false,
+                                                   .exitCode = exitcode::NoTag,
+                                                   .firstLine = tt::texts::ReadNoTag};
+        QTest::newRow("read, bad tag CRC") << AnswerRow{.args = {"read", "08"},
+                                                        .fault = Fault::Crc,
+                                                        .exitCode = exitcode::BadReply,
+                                                        .firstLine = tt::texts::ReadNoTag};
+        QTest::newRow("read, bad block check") << AnswerRow{.args = {"read", "08"},
+                                                            .fault = Fault::Bcc,
+                                                            .exitCode = exitcode::BadReply,
+                                                            .firstLine = tt::texts::ReadNoTag};
+        QTest::newRow("read, silent reader") << AnswerRow{.args = {"read", "08"},
+                                                          .fault = Fault::Silent,
+                                                          .exitCode = exitcode::NoReply,
+                                                          .firstLine = tavo::link::texts::Timeout};
         QTest::newRow("read a guarded page without the password")
-            << QStringList{"read", "08"} << 0x12 << true << none << exitcode::TagRefused
-            << " 08  0000000000" + tt::readStatus::UnknownError;
+            << AnswerRow{.args = {"read", "08"},
+                         .tagPassword = guarded,
+                         .exitCode = exitcode::TagRefused,
+                         .firstLine = " 08  0000000000" + tt::readStatus::UnknownError};
         QTest::newRow("read a guarded page with its password")
-            << QStringList{"read", "08", "--password", "12"} << 0x12 << true << none << exitcode::Success
-            << " 08  0811223344" + tt::readStatus::Unlocked;
-        QTest::newRow("write page 8") << QStringList{"write", "8", "0102030405"} << 0xFF << true << none
-                                      << exitcode::Success << " 08 0102030405" + tt::writeStatus::ProgrammedOk;
+            << AnswerRow{.args = {"read", "08", "--password", "12"},
+                         .tagPassword = guarded,
+                         .exitCode = exitcode::Success,
+                         .firstLine = " 08  0811223344" + tt::readStatus::Unlocked};
+        QTest::newRow("write page 8") << AnswerRow{.args = {"write", "8", "0102030405"},
+                                                   .exitCode = exitcode::Success,
+                                                   .firstLine = " 08 0102030405" + tt::writeStatus::ProgrammedOk};
         QTest::newRow("write page 2, lower-case data")
-            << QStringList{"write", "02", "ab"} << 0xFF << true << none << exitcode::Success
-            << " 02  AB" + tt::writeStatus::ProgrammedOk;
+            << AnswerRow{.args = {"write", "02", "ab"},
+                         .exitCode = exitcode::Success,
+                         .firstLine = " 02  AB" + tt::writeStatus::ProgrammedOk};
         QTest::newRow("write with the wrong password")
-            << QStringList{"write", "02", "AB", "--password", "13"} << 0x12 << true << none << exitcode::TagRefused
-            << " 02  5A" + tt::writeStatus::UnknownError;
-        QTest::newRow("write, no tag") << QStringList{"write", "09", "0102030405"} << 0xFF << false << none
-                                       << exitcode::NoTag << tt::texts::NoTag;
-        QTest::newRow("write, bad tag CRC") << QStringList{"write", "09", "0102030405"} << 0xFF << true
-                                            << int(Fault::Crc) << exitcode::BadReply << tt::texts::NoTagCrc;
-        QTest::newRow("lock page 2") << QStringList{"lock", "2", "--yes"} << 0xFF << true << none << exitcode::Success
-                                     << " 02" + tt::lockStatus::Locked;
-        QTest::newRow("lock with the wrong password")
-            << QStringList{"lock", "9", "--yes", "--password", "13"} << 0x12 << true << none << exitcode::TagRefused
-            << " 09" + tt::lockStatus::NotExecuted;
+            << AnswerRow{.args = {"write", "02", "AB", "--password", "13"},
+                         .tagPassword = guarded,
+                         .exitCode = exitcode::TagRefused,
+                         .firstLine = " 02  5A" + tt::writeStatus::UnknownError};
+        QTest::newRow("write, no tag") << AnswerRow{.args = {"write", "09", "0102030405"},
+                                                    .tagPresent = false,
+                                                    .exitCode = exitcode::NoTag,
+                                                    .firstLine = tt::texts::NoTag};
+        QTest::newRow("write, bad tag CRC") << AnswerRow{.args = {"write", "09", "0102030405"},
+                                                         .fault = Fault::Crc,
+                                                         .exitCode = exitcode::BadReply,
+                                                         .firstLine = tt::texts::NoTagCrc};
+        QTest::newRow("lock page 2") << AnswerRow{
+            .args = {"lock", "2", "--yes"}, .exitCode = exitcode::Success, .firstLine = " 02" + tt::lockStatus::Locked};
+        QTest::newRow("lock with the wrong password") << AnswerRow{.args = {"lock", "9", "--yes", "--password", "13"},
+                                                                   .tagPassword = guarded,
+                                                                   .exitCode = exitcode::TagRefused,
+                                                                   .firstLine = " 09" + tt::lockStatus::NotExecuted};
     }
     void shouldAnswerWithTheConsolesTextAndExitCode()
     {
-        QFETCH(QStringList, args);
-        QFETCH(int, tagPassword);
-        QFETCH(bool, tagPresent);
-        QFETCH(int, fault);
-        QFETCH(int, exitCode);
-        QFETCH(QString, firstLine);
+        QFETCH(AnswerRow, row);
 
         Rig rig;
         VirtualReader &reader = rig.addReader();
-        reader.model().setPassword(quint8(tagPassword));
-        reader.model().setTagPresent(tagPresent);
-        reader.setFault(Fault(fault));
+        reader.model().setPassword(quint8(row.tagPassword));
+        reader.model().setTagPresent(row.tagPresent);
+        reader.setFault(row.fault);
         rig.writeIni();
-        const Run run = rig.run(args + QStringList{"--device", reader.linkPath(), "--settings", rig.iniPath()});
-        QCOMPARE(run.exitCode, exitCode);
-        QCOMPARE(run.lines().value(0), firstLine);
+        const Run run = rig.run(row.args + QStringList{"--device", reader.linkPath(), "--settings", rig.iniPath()});
+        QCOMPARE(run.exitCode, row.exitCode);
+        QCOMPARE(run.lines().value(0), row.firstLine);
     }
 
     void shouldChangeTheTagAsTheConsoleDoes()

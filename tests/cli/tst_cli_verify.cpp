@@ -16,8 +16,18 @@ struct Tag {
     Fault fault = Fault::None;
     int silentFrom = -1; // the reader says nothing from this request on
 };
+
+// A write --verify against a tag, and how it ends.
+struct VerifyRow {
+    Tag tag;
+    QStringList args;
+    int exitCode = 0;
+    QString outcome;
+    QString read;
+    QByteArray readBack; // the last request; empty: none sent
+};
 } // namespace
-Q_DECLARE_METATYPE(Tag)
+Q_DECLARE_METATYPE(VerifyRow)
 
 // write --verify against a virtual reader: the read-back it sends, what it
 // prints and how it exits, as text and as JSON.
@@ -27,45 +37,57 @@ class TestVerify : public QObject {
 private slots:
     void shouldReadThePageBackAndCompare_data()
     {
-        QTest::addColumn<Tag>("tag");
-        QTest::addColumn<QStringList>("args");
-        QTest::addColumn<int>("exitCode");
-        QTest::addColumn<QString>("outcome");
-        QTest::addColumn<QString>("read");
-        QTest::addColumn<QByteArray>("readBack"); // the last request; empty: none sent
+        QTest::addColumn<VerifyRow>("row");
 
-        const QByteArray noReadBack;
-        QTest::newRow("a page that takes the write")
-            << Tag{} << QStringList{"write", "08", "0123456789"} << exitcode::Success << QStringLiteral("verified")
-            << QStringLiteral("0123456789") << simtest::plainRead(8);
-        QTest::newRow("a tag that ignores the write")
-            << Tag{.fault = Fault::NoWrite} << QStringList{"write", "08", "0123456789"} << exitcode::VerifyFailed
-            << QStringLiteral("verify-mismatch") << QStringLiteral("0811223344") << simtest::plainRead(8);
-        QTest::newRow("page 02 ignored") << Tag{.fault = Fault::NoWrite} << QStringList{"write", "2", "c4"}
-                                         << exitcode::VerifyFailed << QStringLiteral("verify-mismatch")
-                                         << QStringLiteral("5A") << simtest::plainRead(2);
-        QTest::newRow("with the tag's password")
-            << Tag{.password = 0x3C} << QStringList{"write", "08", "0123456789", "--password", "3C"}
-            << exitcode::Success << QStringLiteral("verified") << QStringLiteral("0123456789")
-            << simtest::selectRead(8, 0x3C);
+        QTest::newRow("a page that takes the write") << VerifyRow{.args = {"write", "08", "0123456789"},
+                                                                  .exitCode = exitcode::Success,
+                                                                  .outcome = "verified",
+                                                                  .read = "0123456789",
+                                                                  .readBack = simtest::plainRead(8)};
+        QTest::newRow("a tag that ignores the write") << VerifyRow{.tag = {.fault = Fault::NoWrite},
+                                                                   .args = {"write", "08", "0123456789"},
+                                                                   .exitCode = exitcode::VerifyFailed,
+                                                                   .outcome = "verify-mismatch",
+                                                                   .read = "0811223344",
+                                                                   .readBack = simtest::plainRead(8)};
+        QTest::newRow("page 02 ignored") << VerifyRow{.tag = {.fault = Fault::NoWrite},
+                                                      .args = {"write", "2", "c4"},
+                                                      .exitCode = exitcode::VerifyFailed,
+                                                      .outcome = "verify-mismatch",
+                                                      .read = "5A",
+                                                      .readBack = simtest::plainRead(2)};
+        QTest::newRow("with the tag's password") << VerifyRow{.tag = {.password = 0x3C},
+                                                              .args = {"write", "08", "0123456789", "--password", "3C"},
+                                                              .exitCode = exitcode::Success,
+                                                              .outcome = "verified",
+                                                              .read = "0123456789",
+                                                              .readBack = simtest::selectRead(8, 0x3C)};
         QTest::newRow("page 01 read back with the password it now holds")
-            << Tag{.password = 0x3C} << QStringList{"write", "01", "5A", "--password", "3C"} << exitcode::Success
-            << QStringLiteral("verified") << QStringLiteral("5A") << simtest::selectRead(1, 0x5A);
-        QTest::newRow("a read-back without a reply")
-            << Tag{.silentFrom = 1} << QStringList{"write", "08", "0123456789"} << exitcode::VerifyFailed
-            << QStringLiteral("verify-unread") << QString() << simtest::plainRead(8);
-        QTest::newRow("a write the tag refuses is not read back")
-            << Tag{.locked = {9}} << QStringList{"write", "09", "0123456789"} << exitcode::TagRefused
-            << QStringLiteral("tag-refused") << QString() << noReadBack;
+            << VerifyRow{.tag = {.password = 0x3C},
+                         .args = {"write", "01", "5A", "--password", "3C"},
+                         .exitCode = exitcode::Success,
+                         .outcome = "verified",
+                         .read = "5A",
+                         .readBack = simtest::selectRead(1, 0x5A)};
+        QTest::newRow("a read-back without a reply") << VerifyRow{.tag = {.silentFrom = 1},
+                                                                  .args = {"write", "08", "0123456789"},
+                                                                  .exitCode = exitcode::VerifyFailed,
+                                                                  .outcome = "verify-unread",
+                                                                  .readBack = simtest::plainRead(8)};
+        QTest::newRow("a write the tag refuses is not read back") << VerifyRow{.tag = {.locked = {9}},
+                                                                               .args = {"write", "09", "0123456789"},
+                                                                               .exitCode = exitcode::TagRefused,
+                                                                               .outcome = "tag-refused"};
     }
     void shouldReadThePageBackAndCompare()
     {
-        QFETCH(Tag, tag);
-        QFETCH(QStringList, args);
-        QFETCH(int, exitCode);
-        QFETCH(QString, outcome);
-        QFETCH(QString, read);
-        QFETCH(QByteArray, readBack);
+        QFETCH(VerifyRow, row);
+        const Tag &tag = row.tag;
+        const QStringList &args = row.args;
+        const int exitCode = row.exitCode;
+        const QString &outcome = row.outcome;
+        const QString &read = row.read;
+        const QByteArray &readBack = row.readBack;
         const QString written = args.at(2).toUpper();
         for (const bool json : {false, true}) {
             Rig rig;

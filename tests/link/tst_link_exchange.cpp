@@ -305,8 +305,8 @@ private slots:
         QCOMPARE(port.open(m_reader->slavePath()).error, OpenError::AlreadyOpen); // open here already
     }
 
-    // "Error code n" stays the first line; below it what the number means
-    // and, for the two a new user meets first, the way out.
+    // "Error code n" is the headline; the hint below it says what the number
+    // means on its first line and, for the two a new user meets first, the way out.
     void shouldSayWhatAnOpenErrorMeansBelowItsNumber_data()
     {
         QTest::addColumn<int>("code");
@@ -332,15 +332,14 @@ private slots:
         QFETCH(int, code);
         QFETCH(PortHolder, holder);
         QFETCH(QStringList, wayOut);
-        const QString message = openErrorMessage(code, holder);
-        const QStringList lines = message.split(QStringLiteral("\r\n"));
-        QCOMPARE(lines.first(), QStringLiteral("Error code %1").arg(code));
-        QVERIFY2(lines.size() > 1 && !lines.at(1).trimmed().isEmpty(), qPrintable(message)); // what it means
+        const OpenErrorMessage message = openErrorMessage(code, holder);
+        const QString hint = message.hint;
+        QCOMPARE(message.headline, QStringLiteral("Error code %1").arg(code));
+        QVERIFY2(!hint.section(QStringLiteral("\r\n"), 0, 0).trimmed().isEmpty(), qPrintable(hint)); // what it means
         for (const QString &words : wayOut)
-            QVERIFY2(message.contains(words), qPrintable(message));
-        QCOMPARE(message.contains(QStringLiteral("dialout")), code == EACCES);
-        QCOMPARE(message.contains(QStringLiteral("ModemManager")), code == EBUSY && holder.program.isEmpty());
-        QVERIFY(isOpenErrorMessage(message));
+            QVERIFY2(hint.contains(words), qPrintable(hint));
+        QCOMPARE(hint.contains(QStringLiteral("dialout")), code == EACCES);
+        QCOMPARE(hint.contains(QStringLiteral("ModemManager")), code == EBUSY && holder.program.isEmpty());
     }
 
     void shouldLetOneProcedureHoldThePortAtATime()

@@ -1,3 +1,4 @@
+#include "console/outcomeview.h"
 #include "console/widgetcolours.h"
 #include "link/connection.h"
 #include "link/linktexts.h"
@@ -286,7 +287,8 @@ private slots:
                                        << QList{critical(texts::Timeout), critical(texts::NoResponseFromReader)} << "7"
                                        << false;
         QTest::newRow("not a terminal") << "8" << colours::Yellow
-                                        << QList{information(tavo::link::openErrorMessage(ENOTTY)),
+                                        << QList{information(tavo::console::view::openErrorText(
+                                                     tavo::link::openErrorMessage(ENOTTY))),
                                                  critical(texts::CheckPort.arg("8"))}
                                         << "7" << false;
     }
@@ -369,7 +371,8 @@ private slots:
         const tavo::link::PortHolder self{QCoreApplication::applicationPid(), QString(comm.readAll()).trimmed()};
         kit::pick(f.window(), ctl::cmbComms, QStringLiteral("4"));
         QCOMPARE(f.messages,
-                 (QList{information(tavo::link::openErrorMessage(EBUSY, self)), critical(texts::CheckPort.arg("4"))}));
+                 (QList{information(tavo::console::view::openErrorText(tavo::link::openErrorMessage(EBUSY, self))),
+                        critical(texts::CheckPort.arg("4"))}));
         QCOMPARE(f.colour(ctl::cmbComms), colours::Yellow);
         QVERIFY(held.requests().isEmpty());
     }

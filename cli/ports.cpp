@@ -1,17 +1,43 @@
-#include "cli/portlist.h"
-
+#include "cli/clitexts.h"
+#include "cli/commands.h"
+#include "cli/output.h"
 #include "core/settings.h"
 #include "link/portnames.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
 #include <QMap>
 #include <QSerialPortInfo>
 #include <QSet>
 
+#include <algorithm>
+#include <optional>
+
 namespace tavo::cli {
 
 namespace {
+// One serial device as `tavo-cli ports` lists it.
+struct PortEntry {
+    int number = 0; // the console's port number for it, 0 for none
+    QString device; // e.g. /dev/ttyUSB0
+    QString byId;   // its /dev/serial/by-id/ name, if any
+    QString description;
+    QString usbId; // VID:PID in hex, if a USB device
+    // For a device no port number opens: the name and number its [Ports]
+    // line would give it.
+    std::optional<link::UnreachedDevice> unreached;
+
+    // That line ("COM2=/dev/ttyACM0"); empty when it has none.
+    QString portsLine() const
+    {
+        return unreached && unreached->freePort > 0 ? link::portsLine(unreached->freePort, unreached->device)
+                                                    : QString();
+    }
+};
+
 QString canonical(const QString &path)
 {
     const QString c = QFileInfo(path).canonicalFilePath();
@@ -41,8 +67,10 @@ QMap<QString, int> portNumbers(const core::SettingsFile &settings, QMap<QString,
     }
     return numbers;
 }
-} // namespace
 
+// The serial devices present, and the devices the settings map to a port
+// number that exist but are not listed by the system (a pseudo-terminal).
+// Numbers follow the console's rule for ports 1 to 50.
 QList<PortEntry> listPorts(const core::SettingsFile &settings)
 {
     QMap<QString, QString> mapped;
@@ -97,11 +125,8 @@ QList<PortEntry> listPorts(const core::SettingsFile &settings)
     return entries;
 }
 
-QString PortEntry::portsLine() const
-{
-    return unreached && unreached->freePort > 0 ? link::portsLine(unreached->freePort, unreached->device) : QString();
-}
-
+// The table, then the [Ports] lines for the devices no port number opens,
+// which belong in the settings file at iniPath.
 QString formatPorts(const QList<PortEntry> &ports, const QString &iniPath)
 {
     QString text = QStringLiteral("PORT\tDEVICE\tBY-ID\tDESCRIPTION\tUSB\n");
@@ -118,9 +143,26 @@ QString formatPorts(const QList<PortEntry> &ports, const QString &iniPath)
     }
     const QString hint = link::unreachedDevicesHint(unreached, iniPath);
     if (!hint.isEmpty())
-        text +=
-            QLatin1Char('\n') + QString(hint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) + QLatin1Char('\n');
+        text += QLatin1Char('\n') + withLineFeeds(hint) + QLatin1Char('\n');
     return text;
+}
+} // namespace
+
+int portsCommand(const Job &job, Context &context)
+{
+    const QList<PortEntry> ports = listPorts(context.settings);
+    if (!job.json) {
+        outText(formatPorts(ports, context.settings.path()).toLocal8Bit());
+        return exitcode::Success;
+    }
+    for (const PortEntry &e : ports) {
+        QJsonObject obj{{QStringLiteral("command"), command::Ports},    {QStringLiteral("port"), e.number},
+                        {QStringLiteral("device"), e.device},           {QStringLiteral("byId"), e.byId},
+                        {QStringLiteral("description"), e.description}, {QStringLiteral("usb"), e.usbId},
+                        {QStringLiteral("portsLine"), e.portsLine()}};
+        out(QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact)));
+    }
+    return exitcode::Success;
 }
 
 } // namespace tavo::cli

@@ -1,0 +1,194 @@
+#include "cli/options.h"
+
+#include "cli/clitexts.h"
+#include "cli/commands.h"
+#include "cli/output.h"
+#include "link/hextext.h"
+#include "link/linktexts.h"
+#include "link/portnames.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace tavo::cli {
+
+namespace {
+// Where the commands' own lines begin under "Commands:".
+constexpr int SummaryColumn = 29;
+
+const char Introduction[] = "Drives the Pellix reader from the command line with the console's own operations.\n";
+
+const char Closing[] = "Exit status:\n"
+                       "  0 success, 1 the tag refused (status not a success), 2 usage error or request\n"
+                       "  refused before sending, 3 no reply from the reader, 4 no tag, 5 bad reply (block\n"
+                       "  check or tag CRC), 6 the port could not be opened, 7 the log could not be opened\n"
+                       "  or written (after the operation's own outcome), 8 write --verify: the page read\n"
+                       "  back differs from what was written, or could not be read back, 10 standard output\n"
+                       "  could not be written (a full disk, /dev/full; one line on standard error says why;\n"
+                       "  a reader of it that went away is no failure).\n"
+                       "  SIGINT, SIGTERM or SIGHUP during version, read, write or lock: the exchange under\n"
+                       "  way is finished and its outcome printed, then the program ends by that signal\n"
+                       "  (status 130, 143 or 129 in the shell). watch ends after its cycle with status 0.\n"
+                       "\n"
+                       "Settings.INI is read once at start. One that is no regular file (a FIFO, a device)\n"
+                       "or larger than 1 MiB reads as missing and is never written; one line on standard\n"
+                       "error says so.";
+
+// The description --help shows above the options: the commands from their
+// table, between the fixed paragraphs.
+QString description()
+{
+    QString text = QString::fromLatin1(Introduction) + QStringLiteral("\nCommands:\n");
+    const QString indent(SummaryColumn, QLatin1Char(' '));
+    for (const Command &c : commands()) {
+        text += QStringLiteral("  ") + c.synopsis.leftJustified(SummaryColumn - 3) + QLatin1Char(' ') +
+                c.summary.value(0) + QLatin1Char('\n');
+        for (qsizetype i = 1; i < c.summary.size(); ++i)
+            text += indent + c.summary.at(i) + QLatin1Char('\n');
+    }
+    return text + QLatin1Char('\n') + QString::fromLatin1(Closing);
+}
+
+// "ports, version, read, write, lock or watch."
+QString commandNames()
+{
+    QStringList names;
+    for (const Command &c : commands())
+        names << c.name;
+    const QString last = names.isEmpty() ? QString() : names.takeLast();
+    return (names.isEmpty() ? last : names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last) +
+           QLatin1Char('.');
+}
+
+bool isWholeNumber(const QString &text, int *value)
+{
+    bool ok = false;
+    *value = text.toInt(&ok);
+    return ok;
+}
+
+Parsed usage(const QString &why) { return {.kind = Parsed::Kind::Usage, .text = why}; }
+
+struct Parser {
+    QCommandLineParser parser;
+    QCommandLineOption help = parser.addHelpOption();
+    QCommandLineOption version = parser.addVersionOption();
+    QCommandLineOption port{QStringLiteral("port"), QStringLiteral("Use port number <n> (1 to 50), as in the console."),
+                            QStringLiteral("n")};
+    QCommandLineOption device{QStringLiteral("device"), QStringLiteral("Use the serial device <path>."),
+                              QStringLiteral("path")};
+    QCommandLineOption settings{QStringLiteral("settings"),
+                                QStringLiteral("Settings file (default: the console's Settings.INI)."),
+                                QStringLiteral("file")};
+    QCommandLineOption password{QStringLiteral("password"),
+                                QStringLiteral("Send the tag's password <hh>, two hex digits (ticks SELECT)."),
+                                QStringLiteral("hh")};
+    QCommandLineOption json{QStringLiteral("json"), QStringLiteral("One JSON object per result.")};
+    QCommandLineOption log{QStringLiteral("log"), QStringLiteral("Append every exchange to the log.")};
+    QCommandLineOption logFile{
+        QStringLiteral("log-file"),
+        QStringLiteral("Log to <path> (default: the console's TAVO-Log.txt); its folder must exist."),
+        QStringLiteral("path")};
+    QCommandLineOption yes{QStringLiteral("yes"), QStringLiteral("Lock without asking.")};
+    QCommandLineOption count{QStringLiteral("count"), QStringLiteral("watch: stop after <n> good reads."),
+                             QStringLiteral("n")};
+    QCommandLineOption verify{
+        QStringLiteral("verify"),
+        QStringLiteral("write: read the page back and compare (exit status 8 when it differs or cannot be read).")};
+    QCommandLineOption unique{QStringLiteral("unique"), QStringLiteral("watch: show each tag once.")};
+    QCommandLineOption noReopen{
+        QStringLiteral("no-reopen"),
+        QStringLiteral("watch: end with exit status 3 when the reader's line closes, instead of opening it again.")};
+    QCommandLineOption fullWait{
+        QStringLiteral("full-wait"),
+        QStringLiteral("Wait the console's fixed time for every reply, not only until a complete frame is in.")};
+    QCommandLineOption interval{QStringLiteral("interval"),
+                                QStringLiteral("watch: start a cycle every <ms> milliseconds (default 200)."),
+                                QStringLiteral("ms")};
+
+    Parser()
+    {
+        parser.setApplicationDescription(description());
+        parser.addOptions({port, device, settings, password, json, log, logFile, yes, count, unique, noReopen, fullWait,
+                           interval, verify});
+        parser.addPositionalArgument(QStringLiteral("command"), commandNames());
+        parser.addPositionalArgument(QStringLiteral("args"), QStringLiteral("PAGE, and DATA for write."),
+                                     QStringLiteral("[args...]"));
+    }
+};
+
+// The options' values, checked: a usage error, or the job with them.
+Parsed withOptions(const QCommandLineParser &p, const Parser &o, Job job)
+{
+    if (p.isSet(o.port) && p.isSet(o.device))
+        return usage(QStringLiteral("--port and --device exclude each other"));
+    // The console's port numbers: its selector holds 1 to 50 and nothing else.
+    int number = 0;
+    if (p.isSet(o.port) &&
+        (!isWholeNumber(p.value(o.port), &number) || number < link::FirstSearchPort || number > link::LastSearchPort))
+        return usage(link::texts::CheckPort.arg(p.value(o.port)));
+    // An unset shell variable must not stand for "no password".
+    const QString password = p.value(o.password).toUpper();
+    if (p.isSet(o.password) && (password.size() != 2 || !link::isHexText(password)))
+        return usage(texts::PasswordNotHex.arg(p.value(o.password)));
+    if (p.isSet(o.count) && (!isWholeNumber(p.value(o.count), &job.count) || job.count < 1))
+        return usage(QStringLiteral("--count takes a number of reads, 1 or more"));
+    if (p.isSet(o.interval) && (!isWholeNumber(p.value(o.interval), &job.intervalMs) || job.intervalMs < 1))
+        return usage(QStringLiteral("--interval takes milliseconds, 1 or more"));
+    job.verify = p.isSet(o.verify);
+    if (job.verify && job.command != command::Write)
+        return usage(QStringLiteral("--verify goes with write only"));
+
+    job.values.password = password;
+    job.line = {.device = p.value(o.device), .port = p.isSet(o.port) ? number : 0};
+    job.json = p.isSet(o.json);
+    if (p.isSet(o.settings))
+        job.settingsFile = p.value(o.settings);
+    job.log = p.isSet(o.log);
+    if (p.isSet(o.logFile))
+        job.logFile = p.value(o.logFile);
+    job.yes = p.isSet(o.yes);
+    job.fullWait = p.isSet(o.fullWait);
+    job.unique = p.isSet(o.unique);
+    job.reopen = !p.isSet(o.noReopen);
+    return {.kind = Parsed::Kind::Run, .job = job};
+}
+} // namespace
+
+Parsed parseArguments(const QStringList &arguments)
+{
+    Parser o;
+    QCommandLineParser &p = o.parser;
+    if (!p.parse(arguments))
+        return usage(p.errorText());
+    if (p.isSet(o.help))
+        return {.kind = Parsed::Kind::Print, .text = p.helpText()};
+    if (p.isSet(o.version))
+        return {.kind = Parsed::Kind::Print,
+                .text = texts::Program + QLatin1Char(' ') + QCoreApplication::applicationVersion()};
+
+    const QStringList args = p.positionalArguments();
+    if (args.isEmpty())
+        return usage(QStringLiteral("no command given"));
+    const Command *command = findCommand(args.first());
+    if (!command)
+        return usage(QStringLiteral("unknown command '%1'").arg(args.first()));
+    if (args.size() - 1 != command->arguments)
+        return usage(QStringLiteral("'%1' takes %2 argument(s)").arg(command->name).arg(command->arguments));
+
+    Job job;
+    job.command = command->name;
+    job.values.page = args.value(1);
+    // The console's data boxes take hex digits in upper case.
+    job.values.data = args.value(2).toUpper();
+    return withOptions(p, o, job);
+}
+
+int usageError(const QString &why)
+{
+    err(why);
+    err(QStringLiteral("try '%1 --help'").arg(texts::Program));
+    return exitcode::Usage;
+}
+
+} // namespace tavo::cli
