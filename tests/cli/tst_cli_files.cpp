@@ -98,10 +98,7 @@ private slots:
     // stay as they were, byte for byte, and one line says why.
     void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole_data()
     {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("a full file system") << "full" << QString::fromLocal8Bit(std::strerror(ENOSPC));
-        QTest::newRow("a file-size limit") << "limit" << QString::fromLocal8Bit(std::strerror(EFBIG));
+        coretest::addDiskFaultRows();
     }
     void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole()
     {

@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <csignal>
+#include <cstring>
 #include <optional>
 
 #include <sys/mount.h>
@@ -87,5 +89,16 @@ private:
     bool m_set = false;
     void (*m_oldHandler)(int) = SIG_DFL;
 };
+
+// The two ways a disk refuses a file part of the way through, as rows:
+// "fault" is "full" (a small full file system, for root) or "limit" (a
+// file-size limit), "reason" the system's text for it.
+inline void addDiskFaultRows()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a full file system") << "full" << QString::fromLocal8Bit(std::strerror(ENOSPC));
+    QTest::newRow("a file-size limit") << "limit" << QString::fromLocal8Bit(std::strerror(EFBIG));
+}
 
 } // namespace coretest

@@ -321,10 +321,7 @@ private slots:
     // stays byte for byte, nothing is left beside it, and one line says why.
     void shouldLeaveTheFileAsItWasWhenTheNewCopyCannotBeWrittenWhole_data()
     {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("a full file system") << "full" << QString::fromLocal8Bit(std::strerror(ENOSPC));
-        QTest::newRow("a file-size limit") << "limit" << QString::fromLocal8Bit(std::strerror(EFBIG));
+        coretest::addDiskFaultRows();
     }
     void shouldLeaveTheFileAsItWasWhenTheNewCopyCannotBeWrittenWhole()
     {

@@ -97,10 +97,7 @@ private slots:
     // stays as it was, byte for byte, and one line on standard error says why.
     void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole_data()
     {
-        QTest::addColumn<QString>("fault");
-        QTest::addColumn<QString>("reason");
-        QTest::newRow("a full file system") << "full" << QString::fromLocal8Bit(std::strerror(ENOSPC));
-        QTest::newRow("a file-size limit") << "limit" << QString::fromLocal8Bit(std::strerror(EFBIG));
+        coretest::addDiskFaultRows();
     }
     void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole()
     {
