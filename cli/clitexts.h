@@ -18,6 +18,8 @@ inline constexpr int LogError = 7;   // the log file could not be opened or writ
 
 // write --verify: the page read back holds other data, or could not be read back.
 inline constexpr int VerifyFailed = 8;
+// diff: the tag and the image differ.
+inline constexpr int Differs = 9;
 // Standard output could not be written (a full disk, /dev/full); a reader of
 // it that went away is no failure.
 inline constexpr int OutputError = 10;
@@ -76,6 +78,57 @@ inline const QString VerifyUnread = QStringLiteral("verify failed: page %1 could
 inline const QString LineLost = QStringLiteral("the reader's line %1 closed (unplugged?); opening it again each cycle");
 inline const QString LineLostEnd = QStringLiteral("the reader's line %1 closed (unplugged?)");
 inline const QString LineBack = QStringLiteral("the reader's line %1 is open again");
+
+// Tag images. %1 the page, %2 why.
+inline const QString PageUnread = QStringLiteral("page %1 could not be read: %2");
+// %1 the file, %2 why.
+inline const QString ImageNotWritten = QStringLiteral("the image %1 was not written: %2");
+inline const QString ImageExists = QStringLiteral("%1 exists (--force replaces it)");
+// diff: %1 the page, %2 what the tag holds, %3 what the image holds.
+inline const QString PageDiffers = QStringLiteral("%1: tag %2, image %3");
+// %1 the tag's manufacturer code and serial number, %2 the image's.
+inline const QString TagDiffers = QStringLiteral("tag: %1, image %2");
+
+// restore, a line a page. %1 the page throughout.
+inline const QString PasswordHidden = QStringLiteral("(the password)");
+// Before each line of the plan, printed before anything is written.
+inline const QString RestorePlan = QStringLiteral("plan: ");
+inline const QString RestoreIdentity = QStringLiteral("%1 the tag's identity: not written");
+// %2 what the image holds, %3 what the tag holds.
+inline const QString RestoreToWrite = QStringLiteral("%1 to be written: %2 (the tag holds %3)");
+inline const QString RestorePasswordToWrite = QStringLiteral("%1 to be written last: the password");
+// %2 what the tag holds, %3 what the image holds.
+inline const QString RestoreLocked = QStringLiteral("%1 locked on the tag: not written (it holds %2, not %3)");
+inline const QString RestoreLockedSame =
+    QStringLiteral("%1 locked on the tag: not written (it holds the image's data)");
+inline const QString RestoreAlready = QStringLiteral("%1 already as the image: not written");
+// %2 a note on the write's own reply (RestoreReplyLost) or nothing.
+inline const QString RestoreWritten = QStringLiteral("%1 written%2, reads back as the image");
+// %2 as above, %3 what it reads back, %4 what the image holds.
+inline const QString RestoreMismatch = QStringLiteral("%1 verify failed%2: reads back %3, not %4");
+// %2 as above, %3 why.
+inline const QString RestoreUnread = QStringLiteral("%1 verify failed%2: could not be read back: %3");
+// %1 the write's outcome (no-reply, no-tag, ...).
+inline const QString RestoreReplyLost = QStringLiteral(" (the write's reply: %1)");
+// %2 the tag's status.
+inline const QString RestoreRefused = QStringLiteral("%1 write refused by the tag: %2");
+// %2 why.
+inline const QString RestoreNotDone = QStringLiteral("%1 not done: %2");
+inline const QString RestoreSignal = QStringLiteral("a signal ended the restore");
+inline const QString RestoreGone =
+    QStringLiteral("an earlier page could not be read back (the tag or the reader went away)");
+inline const QString RestorePasswordWithheld =
+    QStringLiteral("the password is written only once every other page reads back as the image");
+inline const QString RestoreLockedNow = QStringLiteral("%1 locked, reads back locked");
+// %2 the lock's response, %3 why the read-back does not show it locked.
+inline const QString RestoreLockFailed = QStringLiteral("%1 lock failed (%2): %3");
+inline const QString RestoreStillUnlocked = QStringLiteral("reads back unlocked");
+inline const QString RestoreLockDeclined = QStringLiteral("locking was declined");
+// %1 the pages.
+inline const QString RestoreLockConfirm = QStringLiteral("Locking pages %1 cannot be undone. Lock them? [y/N] ");
+// %1 the image's file, %2 the image's tag, %3 the tag in the field.
+inline const QString RestoreOtherTag =
+    QStringLiteral("%1 is an image of %2, and the tag in the field is %3 (--other-tag writes it anyway)");
 } // namespace texts
 
 // Command names, as typed and as reported in JSON.
@@ -86,6 +139,9 @@ inline const QString Read = QStringLiteral("read");
 inline const QString Write = QStringLiteral("write");
 inline const QString Lock = QStringLiteral("lock");
 inline const QString Watch = QStringLiteral("watch");
+inline const QString Dump = QStringLiteral("dump");
+inline const QString Restore = QStringLiteral("restore");
+inline const QString Diff = QStringLiteral("diff");
 } // namespace command
 
 } // namespace tavo::cli

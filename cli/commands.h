@@ -36,6 +36,7 @@ struct Command {
     QString synopsis;    // "write PAGE DATA"
     QStringList summary; // what it does, a line each
     Entry run = nullptr;
+    bool takesFile = false; // its argument is a file, not a page
 };
 
 // The commands, in the order --help lists them.
@@ -78,5 +79,8 @@ int portsCommand(const Job &job, Context &context);     // ports.cpp
 int versionCommand(const Job &job, Context &context);   // version.cpp
 int operationCommand(const Job &job, Context &context); // tagoperations.cpp: read, write, lock
 int watchCommand(const Job &job, Context &context);     // watch.cpp
+int dumpCommand(const Job &job, Context &context);      // dump.cpp
+int restoreCommand(const Job &job, Context &context);   // restore.cpp
+int diffCommand(const Job &job, Context &context);      // diff.cpp
 
 } // namespace tavo::cli

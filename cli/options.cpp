@@ -105,14 +105,31 @@ struct Parser {
     QCommandLineOption interval{QStringLiteral("interval"),
                                 QStringLiteral("watch: start a cycle every <ms> milliseconds (default 200)."),
                                 QStringLiteral("ms")};
+    QCommandLineOption output{QStringLiteral("output"),
+                              QStringLiteral("dump: write the image to <file> (whole, or not at all)."),
+                              QStringLiteral("file")};
+    QCommandLineOption withPassword{QStringLiteral("with-password"),
+                                    QStringLiteral("dump: put page 01, the password, in the image (a file then "
+                                                   "readable by its owner alone).")};
+    QCommandLineOption force{QStringLiteral("force"), QStringLiteral("dump: replace an existing --output file.")};
+    QCommandLineOption dryRun{QStringLiteral("dry-run"),
+                              QStringLiteral("restore: print the plan and send reads only.")};
+    QCommandLineOption otherTag{QStringLiteral("other-tag"),
+                                QStringLiteral("restore: write an image of another tag (its identity is kept).")};
+    QCommandLineOption applyLocks{
+        QStringLiteral("apply-locks"),
+        QStringLiteral("restore: lock the pages the image marks locked, once every write reads back (with --yes "
+                       "when not on a terminal).")};
 
     Parser()
     {
         parser.setApplicationDescription(description());
-        parser.addOptions({port, device, settings, password, json, log, logFile, yes, count, unique, noReopen, fullWait,
-                           interval, verify});
+        parser.addOptions({port,   device,       settings, password, json,     log,       logFile,
+                           yes,    count,        unique,   noReopen, fullWait, interval,  verify,
+                           output, withPassword, force,    dryRun,   otherTag, applyLocks});
         parser.addPositionalArgument(QStringLiteral("command"), commandNames());
-        parser.addPositionalArgument(QStringLiteral("args"), QStringLiteral("PAGE, and DATA for write."),
+        parser.addPositionalArgument(QStringLiteral("args"),
+                                     QStringLiteral("PAGE, and DATA for write; FILE for restore and diff."),
                                      QStringLiteral("[args...]"));
     }
 };
@@ -138,6 +155,21 @@ Parsed withOptions(const QCommandLineParser &p, const Parser &o, Job job)
     job.verify = p.isSet(o.verify);
     if (job.verify && job.command != command::Write)
         return usage(QStringLiteral("--verify goes with write only"));
+    // Each of these belongs to one command.
+    const std::pair<const QCommandLineOption &, const QString &> owned[] = {
+        {o.output, command::Dump},    {o.withPassword, command::Dump}, {o.force, command::Dump},
+        {o.dryRun, command::Restore}, {o.otherTag, command::Restore},  {o.applyLocks, command::Restore}};
+    for (const auto &[option, owner] : owned) {
+        if (p.isSet(option) && job.command != owner)
+            return usage(QStringLiteral("--%1 goes with %2 only").arg(option.names().first(), owner));
+    }
+    if (p.isSet(o.output))
+        job.output = p.value(o.output);
+    job.withPassword = p.isSet(o.withPassword);
+    job.force = p.isSet(o.force);
+    job.dryRun = p.isSet(o.dryRun);
+    job.otherTag = p.isSet(o.otherTag);
+    job.applyLocks = p.isSet(o.applyLocks);
 
     job.values.password = password;
     job.line = {.device = p.value(o.device), .port = p.isSet(o.port) ? number : 0};
@@ -178,7 +210,10 @@ Parsed parseArguments(const QStringList &arguments)
 
     Job job;
     job.command = command->name;
-    job.values.page = args.value(1);
+    if (command->takesFile)
+        job.file = args.value(1);
+    else
+        job.values.page = args.value(1);
     // The console's data boxes take hex digits in upper case.
     job.values.data = args.value(2).toUpper();
     return withOptions(p, o, job);

@@ -39,6 +39,14 @@ struct Job {
     bool unique = false;
     bool reopen = true;
     int intervalMs = core::timing::ContinuousReadMs;
+    // Tag images: the image file restore and diff read.
+    QString file;
+    std::optional<QString> output; // dump --output
+    bool withPassword = false;     // dump: page 01 in the image
+    bool force = false;            // dump: an existing output replaced
+    bool dryRun = false;           // restore: the plan printed, only reads sent
+    bool otherTag = false;         // restore: an image of another tag written anyway
+    bool applyLocks = false;       // restore: the pages the image marks locked locked too
 };
 
 // What the command line asks for: a job, a text to print and end with

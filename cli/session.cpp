@@ -166,14 +166,18 @@ Result Session::version()
     return r;
 }
 
-Result Session::operation(const QString &command, const PanelValues &values)
+transponder::Outcome Session::outcome(const QString &command, const PanelValues &values)
 {
     const transponder::Operation op = operationFor(command);
     m_panel = panelFor(command, values);
+    return transponder::runOperation({m_port, m_log}, *this, transponder::plannerFor(op), transponder::decoderFor(op));
+}
+
+Result Session::operation(const QString &command, const PanelValues &values)
+{
     QElapsedTimer clock;
     clock.start();
-    Result r = fromOutcome(command, transponder::runOperation({m_port, m_log}, *this, transponder::plannerFor(op),
-                                                              transponder::decoderFor(op)));
+    Result r = fromOutcome(command, outcome(command, values));
     r.elapsedMs = clock.elapsed();
     return r;
 }

@@ -64,6 +64,8 @@ public:
 
     Result version();
     Result operation(const QString &command, const PanelValues &values);
+    // The operation's outcome itself, for a command that judges it further.
+    transponder::Outcome outcome(const QString &command, const PanelValues &values);
 
     // transponder::Front
     transponder::Panel panel() const override { return m_panel; }

@@ -121,4 +121,13 @@ Outcome ReadPage(const Context &context, Front &front)
     return runOperation(context, front, planReadPage, decodeReadPage);
 }
 
+std::optional<bool> lockStateOfRead(const QString &status)
+{
+    if (status == readStatus::Locked || status == readStatus::LongLocked)
+        return true;
+    if (status == readStatus::Unlocked || status == readStatus::LongUnlocked)
+        return false;
+    return std::nullopt;
+}
+
 } // namespace tavo::transponder

@@ -15,4 +15,9 @@ Outcome decodeReadPage(const Plan &plan, const Panel &now, const link::Exchange 
 // The read READ PAGE starts, planned, sent and decoded by runOperation.
 Outcome ReadPage(const Context &context, Front &front);
 
+// Whether a read's status says the page is locked: true for a locked page
+// (pages 11 and 12 have a text of their own for it), false for an unlocked
+// one; none for any other status, a success or not.
+std::optional<bool> lockStateOfRead(const QString &status);
+
 } // namespace tavo::transponder
