@@ -20,6 +20,8 @@ inline constexpr int LogError = 7;   // the log file could not be opened or writ
 inline constexpr int VerifyFailed = 8;
 // diff: the tag and the image differ.
 inline constexpr int Differs = 9;
+// batch: its results file could not be written; nothing more is written to a tag.
+inline constexpr int ResultsError = 11;
 // Standard output could not be written (a full disk, /dev/full); a reader of
 // it that went away is no failure.
 inline constexpr int OutputError = 10;
@@ -126,6 +128,37 @@ inline const QString RestoreStillUnlocked = QStringLiteral("reads back unlocked"
 inline const QString RestoreLockDeclined = QStringLiteral("locking was declined");
 // %1 the pages.
 inline const QString RestoreLockConfirm = QStringLiteral("Locking pages %1 cannot be undone. Lock them? [y/N] ");
+// batch. %1 the tag (manufacturer code and serial number), %2 the value, %3 the outcome.
+inline const QString BatchLine = QStringLiteral("%1 %2 %3");
+// %1 what the page reads back.
+inline const QString BatchReadsBack = QStringLiteral(": reads back %1");
+// %1 why the page does not read back locked.
+inline const QString BatchLockFailed = QStringLiteral(": the lock failed (%1)");
+inline const QString BatchSettled = QStringLiteral(" (a record a run left unsettled, settled)");
+// %1 the tag, %2 the value, %3 when.
+inline const QString BatchAlready = QStringLiteral("%1 was programmed with %2 at %3");
+// %1 the value, %2 the tag, %3 the last record's outcome.
+inline const QString BatchHeldAtStart =
+    QStringLiteral("%1 is held for %2 (its last record: %3): it is given to no other tag until that tag is read");
+// %1 the tag, %2 the value, %3 why it could not be read.
+inline const QString BatchStillHeld = QStringLiteral("%1 could not be read (%3): %2 stays held for it");
+// %1 the tag.
+inline const QString BatchNoValueFor = QStringLiteral("no value is left for %1 (the others are held for their tags)");
+inline const QString BatchUsedUp = QStringLiteral("the values are used up");
+// %1 milliseconds.
+inline const QString BatchNoReader = QStringLiteral("no reply from the reader for %1 ms");
+// %1 the quiet it waits for, %2 the longest it waits, in milliseconds.
+inline const QString BatchNeverQuiet = QStringLiteral("the reader's line was never quiet for %1 ms in %2 ms");
+// %1 the results file, %2 why.
+inline const QString ResultsNotWritten = QStringLiteral("the results file %1 could not be written: %2");
+// %1 the page.
+inline const QString BatchPage = QStringLiteral("batch writes pages 01, 02 and 08 to 12, not '%1'");
+inline const QString BatchValuesOrCounter = QStringLiteral("batch takes --values FILE or --counter START[+STEP]");
+inline const QString BatchResults = QStringLiteral("batch takes --results FILE");
+// %1 the page.
+inline const QString BatchLockConfirm =
+    QStringLiteral("Locking page %1 of every tag cannot be undone. Lock them? [y/N] ");
+inline const QString BatchLockDeclined = QStringLiteral("locking was declined: nothing was sent");
 // %1 the image's file, %2 the image's tag, %3 the tag in the field.
 inline const QString RestoreOtherTag =
     QStringLiteral("%1 is an image of %2, and the tag in the field is %3 (--other-tag writes it anyway)");
@@ -142,6 +175,7 @@ inline const QString Watch = QStringLiteral("watch");
 inline const QString Dump = QStringLiteral("dump");
 inline const QString Restore = QStringLiteral("restore");
 inline const QString Diff = QStringLiteral("diff");
+inline const QString Batch = QStringLiteral("batch");
 } // namespace command
 
 } // namespace tavo::cli

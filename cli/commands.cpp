@@ -65,6 +65,13 @@ const QList<Command> &commands()
          .summary = {QStringLiteral("compare the tag with an image, page by page (exit 9: they differ)")},
          .run = diffCommand,
          .takesFile = true},
+        {.name = command::Batch,
+         .arguments = 1,
+         .synopsis = QStringLiteral("batch PAGE"),
+         .summary = {QStringLiteral("program one tag after another: each new tag in the field gets"),
+                     QStringLiteral("the next of --values FILE or --counter START[+STEP], read back,"),
+                     QStringLiteral("recorded in --results FILE (a CSV file that survives a crash)")},
+         .run = batchCommand},
     };
     return table;
 }

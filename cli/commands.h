@@ -82,5 +82,6 @@ int watchCommand(const Job &job, Context &context);     // watch.cpp
 int dumpCommand(const Job &job, Context &context);      // dump.cpp
 int restoreCommand(const Job &job, Context &context);   // restore.cpp
 int diffCommand(const Job &job, Context &context);      // diff.cpp
+int batchCommand(const Job &job, Context &context);     // batch.cpp
 
 } // namespace tavo::cli

@@ -92,7 +92,8 @@ struct Parser {
         QStringLiteral("Log to <path> (default: the console's TAVO-Log.txt); its folder must exist."),
         QStringLiteral("path")};
     QCommandLineOption yes{QStringLiteral("yes"), QStringLiteral("Lock without asking.")};
-    QCommandLineOption count{QStringLiteral("count"), QStringLiteral("watch: stop after <n> good reads."),
+    QCommandLineOption count{QStringLiteral("count"),
+                             QStringLiteral("watch: stop after <n> good reads; batch: after <n> tags programmed."),
                              QStringLiteral("n")};
     QCommandLineOption verify{
         QStringLiteral("verify"),
@@ -118,6 +119,29 @@ struct Parser {
                               QStringLiteral("restore: print the plan and send reads only.")};
     QCommandLineOption otherTag{QStringLiteral("other-tag"),
                                 QStringLiteral("restore: write an image of another tag (its identity is kept).")};
+    QCommandLineOption values{QStringLiteral("values"),
+                              QStringLiteral("batch: the values to give, one a line, from <file>."),
+                              QStringLiteral("file")};
+    QCommandLineOption counter{QStringLiteral("counter"),
+                               QStringLiteral("batch: the values to give, from <start> up (START or START+STEP)."),
+                               QStringLiteral("start")};
+    QCommandLineOption results{QStringLiteral("results"),
+                               QStringLiteral("batch: the record of every tag, a CSV <file> appended to."),
+                               QStringLiteral("file")};
+    QCommandLineOption lock{QStringLiteral("lock"),
+                            QStringLiteral("batch: lock the page of each tag once it reads back (with --yes "
+                                           "when not on a terminal).")};
+    QCommandLineOption retries{QStringLiteral("retries"),
+                               QStringLiteral("batch: try a tag that failed <n> more times (default 0)."),
+                               QStringLiteral("n")};
+    QCommandLineOption onFail{QStringLiteral("on-fail"),
+                              QStringLiteral("batch: after a tag that failed, go on with the next (next, the "
+                                             "default) or end with its status (stop)."),
+                              QStringLiteral("what")};
+    QCommandLineOption noReaderAfter{
+        QStringLiteral("no-reader-after"),
+        QStringLiteral("batch: end with exit status 3 when the reader has not answered for <ms> (default 5000)."),
+        QStringLiteral("ms")};
     QCommandLineOption applyLocks{
         QStringLiteral("apply-locks"),
         QStringLiteral("restore: lock the pages the image marks locked, once every write reads back (with --yes "
@@ -126,9 +150,10 @@ struct Parser {
     Parser()
     {
         parser.setApplicationDescription(description());
-        parser.addOptions({port,   device,       settings, password, json,     log,       logFile,
-                           yes,    count,        unique,   noReopen, fullWait, interval,  verify,
-                           output, withPassword, force,    dryRun,   otherTag, applyLocks});
+        parser.addOptions({port,    device,       settings, password, json,     log,          logFile,
+                           yes,     count,        unique,   noReopen, fullWait, interval,     verify,
+                           output,  withPassword, force,    dryRun,   otherTag, applyLocks,   values,
+                           counter, results,      lock,     retries,  onFail,   noReaderAfter});
         parser.addPositionalArgument(QStringLiteral("command"), commandNames());
         parser.addPositionalArgument(QStringLiteral("args"),
                                      QStringLiteral("PAGE, and DATA for write; FILE for restore and diff."),
@@ -159,8 +184,11 @@ Parsed withOptions(const QCommandLineParser &p, const Parser &o, Job job)
         return usage(QStringLiteral("--verify goes with write only"));
     // Each of these belongs to one command.
     const std::pair<const QCommandLineOption &, const QString &> owned[] = {
-        {o.output, command::Dump},    {o.withPassword, command::Dump}, {o.force, command::Dump},
-        {o.dryRun, command::Restore}, {o.otherTag, command::Restore},  {o.applyLocks, command::Restore}};
+        {o.output, command::Dump},        {o.withPassword, command::Dump}, {o.force, command::Dump},
+        {o.dryRun, command::Restore},     {o.otherTag, command::Restore},  {o.applyLocks, command::Restore},
+        {o.values, command::Batch},       {o.counter, command::Batch},     {o.results, command::Batch},
+        {o.lock, command::Batch},         {o.retries, command::Batch},     {o.onFail, command::Batch},
+        {o.noReaderAfter, command::Batch}};
     for (const auto &[option, owner] : owned) {
         if (p.isSet(option) && job.command != owner)
             return usage(QStringLiteral("--%1 goes with %2 only").arg(option.names().first(), owner));
@@ -172,6 +200,20 @@ Parsed withOptions(const QCommandLineParser &p, const Parser &o, Job job)
     job.dryRun = p.isSet(o.dryRun);
     job.otherTag = p.isSet(o.otherTag);
     job.applyLocks = p.isSet(o.applyLocks);
+    if (p.isSet(o.values))
+        job.valuesFile = p.value(o.values);
+    if (p.isSet(o.counter))
+        job.counter = p.value(o.counter);
+    job.resultsFile = p.value(o.results);
+    job.lock = p.isSet(o.lock);
+    if (p.isSet(o.retries) && (!isWholeNumber(p.value(o.retries), &job.retries) || job.retries < 0))
+        return usage(QStringLiteral("--retries takes a number of tries, 0 or more"));
+    if (p.isSet(o.onFail) && p.value(o.onFail) != QLatin1String("stop") && p.value(o.onFail) != QLatin1String("next"))
+        return usage(QStringLiteral("--on-fail takes stop or next"));
+    job.stopOnFail = p.value(o.onFail) == QLatin1String("stop");
+    if (p.isSet(o.noReaderAfter) &&
+        (!isWholeNumber(p.value(o.noReaderAfter), &job.noReaderAfterMs) || job.noReaderAfterMs < 1))
+        return usage(QStringLiteral("--no-reader-after takes milliseconds, 1 or more"));
 
     job.values.password = password;
     job.line = {.device = p.value(o.device), .port = p.isSet(o.port) ? number : 0};

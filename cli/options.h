@@ -47,6 +47,14 @@ struct Job {
     bool dryRun = false;           // restore: the plan printed, only reads sent
     bool otherTag = false;         // restore: an image of another tag written anyway
     bool applyLocks = false;       // restore: the pages the image marks locked locked too
+    // batch
+    std::optional<QString> valuesFile;
+    std::optional<QString> counter; // START or START+STEP
+    QString resultsFile;
+    bool lock = false;
+    int retries = 0;
+    bool stopOnFail = false;
+    int noReaderAfterMs = 5000;
 };
 
 // What the command line asks for: a job, a text to print and end with

@@ -153,6 +153,22 @@ Session::Opened Session::open(const LineChoice &choice)
             terminalLines(texts::NoReaderFound.arg(link::FirstSearchPort).arg(link::LastSearchPort))};
 }
 
+bool Session::lineIsUp(bool reopen, bool *lostTold, const std::function<void(const QString &)> &note)
+{
+    if (m_port.isOpen())
+        return true;
+    const QString device = m_port.device();
+    if (!*lostTold) {
+        *lostTold = true;
+        note((reopen ? texts::LineLost : texts::LineLostEnd).arg(device));
+    }
+    if (!reopen || m_port.open(device).error != link::OpenError::None)
+        return false;
+    *lostTold = false;
+    note(texts::LineBack.arg(device));
+    return true;
+}
+
 Result Session::version()
 {
     QElapsedTimer clock;

@@ -62,6 +62,11 @@ public:
     // the console's fixed time and judge what came in it as the console does.
     void setFullWait(bool full) { m_port.setReplyWait(full ? link::ReplyWait::Fixed : link::ReplyWait::UntilFrame); }
 
+    // Whether the next exchange can go out on the line. A line that closed
+    // itself (the reader unplugged) is told of once and, with reopen, opened
+    // again by the same name; lostTold keeps whether the loss was told.
+    bool lineIsUp(bool reopen, bool *lostTold, const std::function<void(const QString &)> &note);
+
     Result version();
     Result operation(const QString &command, const PanelValues &values);
     // The operation's outcome itself, for a command that judges it further.

@@ -198,6 +198,24 @@ void ReaderPort::waitForReply(int waitMs)
     }
 }
 
+bool ReaderPort::waitForQuiet(int quietMs, int mostMs)
+{
+    QElapsedTimer total;
+    total.start();
+    QElapsedTimer quiet;
+    quiet.start();
+    m_port.clear(QSerialPort::Input);
+    while (m_port.isOpen() && quiet.elapsed() < quietMs) {
+        if (total.elapsed() >= mostMs)
+            return false;
+        core::Delay(qMin<qint64>(quietMs - quiet.elapsed(), mostMs - total.elapsed()));
+        // Reading also wakes the port's reader (see the constructor).
+        if (!m_port.readAll().isEmpty())
+            quiet.start();
+    }
+    return true;
+}
+
 void ReaderPort::onError(QSerialPort::SerialPortError error)
 {
     // A device that went away keeps failing every read; close it so the next

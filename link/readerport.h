@@ -78,6 +78,11 @@ public:
     Exchange ReaderExchange(const QString &frame, int waitMs);
     void setReplyWait(ReplyWait wait) { m_replyWait = wait; }
 
+    // Takes in and drops whatever the line sends until it has been quiet for
+    // quietMs (a late reply to a request some other run made), or mostMs
+    // have gone by. False when it never went quiet.
+    bool waitForQuiet(int quietMs, int mostMs);
+
     // Empty when another procedure holds the port.
     [[nodiscard]] PortClaim claim();
     bool isBusy() const { return m_claimed; }
