@@ -73,8 +73,14 @@ inline const QString OutputNotWritten = QStringLiteral("standard output could no
 // %1 the page; %2 what the read-back gave, %3 what was written.
 inline const QString Verified = QStringLiteral("verified: page %1 reads back as written");
 inline const QString VerifyMismatch = QStringLiteral("verify failed: page %1 reads back %2, not the %3 written");
-// %1 the page; %2 the read-back's response or outcome.
+// %1 the page; %2 why (one of the ReadBack texts).
 inline const QString VerifyUnread = QStringLiteral("verify failed: page %1 could not be read back: %2");
+inline const QString ReadBackNoReply = QStringLiteral("no reply from the reader");
+inline const QString ReadBackNoTag = QStringLiteral("no tag in the field");
+inline const QString ReadBackBadBlockCheck = QStringLiteral("a bad block check");
+inline const QString ReadBackBadTagCrc = QStringLiteral("a bad tag CRC");
+// %1 the tag's status.
+inline const QString ReadBackStatus = QStringLiteral("the tag answered %1");
 // %1 the device. (The system's own text for a line that hung up names some
 // other error, so it is not repeated.)
 inline const QString LineLost = QStringLiteral("the reader's line %1 closed (unplugged?); opening it again each cycle");

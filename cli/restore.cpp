@@ -5,6 +5,7 @@
 #include "cli/session.h"
 #include "cli/tagimage.h"
 #include "cli/tagpages.h"
+#include "cli/verify.h"
 #include "transponder/tagtexts.h"
 
 #include <QJsonDocument>
@@ -171,7 +172,7 @@ void Restore::readBack(Step &s, const QString &writeOutcome)
     const PageRead read = readTagPage(m_session, s.page, password);
     const QString lost = writeOutcome.isEmpty() ? QString() : texts::RestoreReplyLost.arg(writeOutcome);
     if (!read.found) {
-        const QString why = read.read.response.trimmed().isEmpty() ? read.read.outcome : read.read.response.trimmed();
+        const QString why = readBackWhy(read.read);
         s.code = exitcode::VerifyFailed;
         s.outcome = outcome::VerifyUnread;
         s.line = texts::RestoreUnread.arg(s.page, lost, why);

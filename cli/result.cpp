@@ -146,6 +146,8 @@ QByteArray toJson(const Result &r)
         o.insert(QStringLiteral("page"), r.page);
     if (!r.messages.isEmpty())
         o.insert(QStringLiteral("messages"), QJsonArray::fromStringList(r.messages));
+    if (!r.readBack.isEmpty())
+        o.insert(QStringLiteral("readBack"), r.readBack);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 

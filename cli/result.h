@@ -37,6 +37,7 @@ struct Result {
     qint64 elapsedMs = 0;
     QStringList messages; // the message boxes the console would have shown
     int exitCode = 0;
+    QString readBack; // write --verify: the outcome of a read-back that gave no page
 };
 
 // A tag operation's outcome. The successes: a read that found the page

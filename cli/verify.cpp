@@ -35,10 +35,10 @@ Result verified(const QString &page, const QString &written, const Result &readB
     const QString read = readBack.exitCode == exitcode::Success ? pageValue(readBack) : QString();
     r.fields = {.written = written, .read = read};
     if (readBack.exitCode != exitcode::Success || read.isEmpty()) {
-        const QString why = readBack.response.trimmed().isEmpty() ? readBack.outcome : readBack.response.trimmed();
-        r.response = texts::VerifyUnread.arg(page, why);
+        r.response = texts::VerifyUnread.arg(page, readBackWhy(readBack));
         r.messages = readBack.messages;
         r.outcome = outcome::VerifyUnread;
+        r.readBack = readBack.outcome;
         r.exitCode = exitcode::VerifyFailed;
     } else if (read.compare(written, Qt::CaseInsensitive) != 0) {
         r.response = texts::VerifyMismatch.arg(page, read, written);
@@ -50,6 +50,19 @@ Result verified(const QString &page, const QString &written, const Result &readB
         r.exitCode = exitcode::Success;
     }
     return r;
+}
+
+QString readBackWhy(const Result &readBack)
+{
+    const std::pair<const QString &, const QString &> named[] = {{outcome::NoReply, texts::ReadBackNoReply},
+                                                                 {outcome::NoTag, texts::ReadBackNoTag},
+                                                                 {outcome::BadBlockCheck, texts::ReadBackBadBlockCheck},
+                                                                 {outcome::BadTagCrc, texts::ReadBackBadTagCrc}};
+    for (const auto &[name, why] : named) {
+        if (readBack.outcome == name)
+            return why;
+    }
+    return texts::ReadBackStatus.arg(readBack.status.trimmed());
 }
 
 Result verifyWrite(Session &session, const Result &write, const PanelValues &written)

@@ -13,5 +13,8 @@ PanelValues readBackValues(const QString &page, const PanelValues &written);
 // read-back that failed (exit 8), both values among its fields.
 Result verified(const QString &page, const QString &written, const Result &readBack);
 Result verifyWrite(Session &session, const Result &write, const PanelValues &written);
+// Why a read-back gave no page, each failure as itself: no reply, no tag, a
+// bad block check, a bad tag CRC, or the status the tag answered with.
+QString readBackWhy(const Result &readBack);
 
 } // namespace tavo::cli

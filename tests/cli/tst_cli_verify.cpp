@@ -14,7 +14,9 @@ struct Tag {
     quint8 password = 0xFF;
     QList<int> locked;
     Fault fault = Fault::None;
-    int silentFrom = -1; // the reader says nothing from this request on
+    int silentFrom = -1;            // the reader says nothing from this request on
+    Fault laterFault = Fault::None; // the fault from the second request on
+    bool leaves = false;            // the tag leaves the field once the write is answered
 };
 
 // A write --verify against a tag, and how it ends.
@@ -25,6 +27,8 @@ struct VerifyRow {
     QString outcome;
     QString read;
     QByteArray readBack; // the last request; empty: none sent
+    QString why;         // a read-back that gave no page: what the text says of it
+    QString readBackOutcome;
 };
 } // namespace
 Q_DECLARE_METATYPE(VerifyRow)
@@ -73,7 +77,30 @@ private slots:
                                                                   .args = {"write", "08", "0123456789"},
                                                                   .exitCode = exitcode::VerifyFailed,
                                                                   .outcome = "verify-unread",
-                                                                  .readBack = simtest::plainRead(8)};
+                                                                  .readBack = simtest::plainRead(8),
+                                                                  .why = tavo::cli::texts::ReadBackNoReply,
+                                                                  .readBackOutcome = "no-reply"};
+        QTest::newRow("a read-back with no tag in the field") << VerifyRow{.tag = {.leaves = true},
+                                                                           .args = {"write", "08", "0123456789"},
+                                                                           .exitCode = exitcode::VerifyFailed,
+                                                                           .outcome = "verify-unread",
+                                                                           .readBack = simtest::plainRead(8),
+                                                                           .why = tavo::cli::texts::ReadBackNoTag,
+                                                                           .readBackOutcome = "no-tag"};
+        QTest::newRow("a read-back with a bad block check") << VerifyRow{.tag = {.laterFault = Fault::Bcc},
+                                                                         .args = {"write", "08", "0123456789"},
+                                                                         .exitCode = exitcode::VerifyFailed,
+                                                                         .outcome = "verify-unread",
+                                                                         .readBack = simtest::plainRead(8),
+                                                                         .why = tavo::cli::texts::ReadBackBadBlockCheck,
+                                                                         .readBackOutcome = "bad-block-check"};
+        QTest::newRow("a read-back with a bad tag CRC") << VerifyRow{.tag = {.laterFault = Fault::Crc},
+                                                                     .args = {"write", "08", "0123456789"},
+                                                                     .exitCode = exitcode::VerifyFailed,
+                                                                     .outcome = "verify-unread",
+                                                                     .readBack = simtest::plainRead(8),
+                                                                     .why = tavo::cli::texts::ReadBackBadTagCrc,
+                                                                     .readBackOutcome = "bad-tag-crc"};
         QTest::newRow("a write the tag refuses is not read back") << VerifyRow{.tag = {.locked = {9}},
                                                                                .args = {"write", "09", "0123456789"},
                                                                                .exitCode = exitcode::TagRefused,
@@ -99,7 +126,12 @@ private slots:
             QObject::connect(&reader, &VirtualReader::requestReceived, &reader, [&reader, &tag] {
                 if (tag.silentFrom >= 0 && reader.requests().size() > tag.silentFrom)
                     reader.setFault(Fault::Silent);
+                if (tag.laterFault != Fault::None && reader.requests().size() == 2)
+                    reader.setFault(tag.laterFault);
             });
+            if (tag.leaves)
+                QObject::connect(&reader, &VirtualReader::replySent, &reader,
+                                 [&reader] { reader.model().setTagPresent(false); });
             rig.writeIni();
             QStringList command = args;
             command << "--verify"
@@ -121,7 +153,11 @@ private slots:
                          QStringLiteral("%1").arg(args.at(1).toInt(), 2, 10, QLatin1Char('0')));
                 QCOMPARE(last.value("data").toObject().value("written").toString(), written);
                 QCOMPARE(last.value("data").toObject().value("read").toString(), read);
+                QCOMPARE(last.value("readBack").toString(), row.readBackOutcome);
             } else if (!readBack.isEmpty()) {
+                if (!row.why.isEmpty())
+                    QVERIFY2(run.out.contains(QStringLiteral("could not be read back: ") + row.why),
+                             qPrintable(run.out));
                 QVERIFY2(run.lines().contains("written: " + written), qPrintable(run.out));
                 QVERIFY2(run.out.contains("\nread: " + read), qPrintable(run.out));
                 if (outcome == QLatin1String("verify-mismatch"))
