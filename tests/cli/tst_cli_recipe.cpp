@@ -6,36 +6,17 @@
 
 using namespace clitest;
 
-// README's recipe for programming a tray of tags, run as README has it,
-// against a virtual reader whose tag an operator lays down and takes away.
+// README's recipe for programming a tray of tags, run by sh as README has
+// it, against a virtual reader whose tags an operator lays down and takes
+// away.
 class TestRecipe : public QObject {
     Q_OBJECT
-
-    struct Tray {
-        VirtualReader &reader;
-        QStringList serials;
-        QList<Fault> faults;
-        int next = 0;
-        bool wrote = false;
-
-        // The next tag of the tray on the reader, its page 08 as it came.
-        void layNext()
-        {
-            if (next >= serials.size())
-                return;
-            reader.model().setPageText(3, QStringLiteral("15") + serials.at(next));
-            reader.model().setPageText(8, QStringLiteral("0811223344"));
-            reader.setFault(faults.at(next));
-            reader.model().setTagPresent(true);
-            ++next;
-        }
-    };
 
 private slots:
     void shouldProgramOneTagAfterAnother()
     {
         const QStringList script = readme::commandsUnder(QStringLiteral("### Programming a tray of tags"));
-        QVERIFY(!script.isEmpty());
+        QCOMPARE(script.size(), 1); // one line
         Rig rig;
         VirtualReader &reader = rig.addReader(1);
         rig.writeIni("Port=1\r\n");
@@ -43,27 +24,30 @@ private slots:
         QVERIFY(QFile::copy(QStringLiteral(TAVO_CLI_EXE), rig.path(QStringLiteral("tavo-cli"))));
         QFile values(rig.path(QStringLiteral("values.txt")));
         QVERIFY(values.open(QIODevice::WriteOnly));
-        values.write("0123456789\n1111111111\n2222222222\n");
+        values.write("# tray 1\r\n0123456789\r\n1111111111\r\n\r\n2222222222\r\n");
         values.close();
-        QFile file(rig.path(QStringLiteral("program-tray.sh")));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(script.join(QLatin1Char('\n')).toUtf8() + '\n');
-        file.close();
 
-        // The second tag takes no write: it is set aside, and its value goes to the third.
-        Tray tray{
-            reader, {"000001", "000002", "000003", "000004"}, {Fault::None, Fault::NoWrite, Fault::None, Fault::None}};
-        tray.layNext();
-        // Once the write has been read back, the tag is taken away and the next laid down.
+        // Four tags; the second takes no write, and its value goes to the third.
+        auto &tray = reader.model();
+        while (tray.tagCount() < 4)
+            tray.addBlankTag();
+        tray.tag(2)->setIgnoresWrites(true);
+        tray.layTag(1);
+        int next = 1;
+        // Once a tag's write has been read back, it is taken away and the next laid down.
+        bool wrote = false;
         QObject::connect(
             &reader, &VirtualReader::requestReceived, &reader,
-            [&tray](const QByteArray &frame) {
+            [&](const QByteArray &frame) {
                 const bool isWrite = frame.size() > 2 && quint8(frame.at(1)) == 0x15;
-                if (tray.wrote && frame == simtest::plainRead(8)) {
-                    tray.reader.model().setTagPresent(false);
-                    QTimer::singleShot(300, &tray.reader, [&tray] { tray.layNext(); });
+                if (wrote && frame == simtest::plainRead(8)) {
+                    tray.takeTag();
+                    QTimer::singleShot(300, &reader, [&] {
+                        if (++next <= tray.tagCount())
+                            tray.layTag(next);
+                    });
                 }
-                tray.wrote = isWrite;
+                wrote = isWrite;
             },
             Qt::QueuedConnection);
 
@@ -73,14 +57,22 @@ private slots:
         sh.setProcessEnvironment(env);
         sh.setWorkingDirectory(rig.path(QString()));
         sh.setProgram(QStringLiteral("sh"));
-        sh.setArguments({QStringLiteral("program-tray.sh")});
+        sh.setArguments({QStringLiteral("-c"), script.first()});
         sh.setStandardInputFile(QProcess::nullDevice());
         sh.start();
-        const Run run = Rig::finish(sh, 240000);
+        const Run run = Rig::finish(sh, 120000);
         QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
-        QCOMPARE(run.lines(), QStringList({"15 000001 0123456789 ok", "15 000002 1111111111 failed (8)",
-                                           "15 000003 1111111111 ok", "15 000004 2222222222 ok"}));
-        QCOMPARE(reader.model().pageText(8), QStringLiteral("2222222222"));
+        QCOMPARE(run.lines(), QStringList({tray.tag(1)->identityText() + " 0123456789 verified",
+                                           tray.tag(2)->identityText() + " 1111111111 verify-mismatch: reads back " +
+                                               tray.tag(2)->pageText(8),
+                                           tray.tag(3)->identityText() + " 1111111111 verified",
+                                           tray.tag(4)->identityText() + " 2222222222 verified"}));
+        QCOMPARE(tray.tag(4)->pageText(8), QStringLiteral("2222222222"));
+        QFile results(rig.path(QStringLiteral("results.csv")));
+        QVERIFY(results.open(QIODevice::ReadOnly));
+        const QList<QByteArray> records = results.readAll().split('\n');
+        QCOMPARE(records.value(0), QByteArray("time,manufacturer,serial,page,value,outcome,status"));
+        QCOMPARE(records.size(), 1 + 4 * 2 + 1); // a pending and an outcome record a tag, and the last line end
     }
 };
 
