@@ -147,6 +147,114 @@ QList<double> timeChildRuns(int runs, const QString &program, const QStringList 
     return times;
 }
 
+// The tag's pages as a dump takes them, and the six a restore writes.
+const QStringList DumpPages{"01", "02", "03", "08", "09", "10", "11", "12"};
+const QStringList RestorePages{"02", "08", "09", "10", "11", "12"};
+
+// Hex digits each turned into another, so that a page set to them differs
+// from the image in every digit.
+QString inverted(const QString &hex)
+{
+    QString out;
+    for (const QChar c : hex)
+        out += QString::number(0xF - QString(c).toInt(nullptr, 16), 16).toUpper();
+    return out;
+}
+
+// The sum of one child each for the argument lists, in milliseconds; -1 when
+// one did not end well.
+double timeChildSeries(const QString &program, const QList<QStringList> &series)
+{
+    double total = 0;
+    for (const QStringList &args : series) {
+        const double ms = timeChild(program, args);
+        if (ms < 0)
+            return -1;
+        total += ms;
+    }
+    return total;
+}
+
+// A median of sums less the process starts they hold: the time of their
+// exchanges alone; -1 when either was not measured.
+double lessStarts(double sum, qsizetype processes, double start)
+{
+    return sum < 0 || start < 0 ? -1 : sum - double(processes) * start;
+}
+
+// dump and restore, each beside the same exchanges made by one tavo-cli read
+// or write apiece, less those processes' starts: what the one command saves
+// or costs on the line. line: the options that pick the reader; image: where
+// the image is kept; start: the median start of a tavo-cli process.
+void benchImages(tavo::sim::VirtualReader &reader, const QStringList &line, const QString &image, double start,
+                 int runs)
+{
+    const QString cli = QStringLiteral(TAVO_CLI_EXE);
+    const auto command = [&line](QStringList args) { return args + line; };
+
+    QList<QStringList> reads;
+    for (const QString &page : DumpPages)
+        reads << command({"read", page});
+    QList<double> dumps;
+    QList<double> readSums;
+    for (int i = 0; i < runs; ++i) {
+        const double ms = timeChild(cli, command({"dump"}));
+        if (ms >= 0)
+            dumps << ms;
+        const double sum = timeChildSeries(cli, reads);
+        if (sum >= 0)
+            readSums << sum;
+    }
+    const double dumpReads = lessStarts(median(readSums), reads.size(), start);
+    std::printf("\n");
+    print("tavo-cli dump: start to exit", median(dumps), "ms", dumpReads, "8 reads, less 8 starts");
+    printSpread("", dumps);
+    print("  dump, less its own start", lessStarts(median(dumps), 1, start), "ms", dumpReads, "8 reads, less 8 starts");
+    print("  8 reads one by one, less 8 starts", dumpReads, "ms", double(DumpPages.size() * reader.replyDelay()),
+          "8 reply delays");
+
+    // The image is the tag as it is now; before each run its six pages are
+    // changed, so that every restore writes all six.
+    if (timeChild(cli, command({"dump", "--output", image, "--force"})) < 0) {
+        print("tavo-cli restore, 6 pages written", -1, "ms", 0, "");
+        return;
+    }
+    QMap<int, QString> original;
+    for (const QString &page : RestorePages)
+        original.insert(page.toInt(), reader.model().pageText(page.toInt()));
+    const auto changeTag = [&reader, &original] {
+        for (auto it = original.cbegin(); it != original.cend(); ++it)
+            reader.model().setPageText(it.key(), inverted(it.value()));
+    };
+    // As a script would: page 03 and the six pages read, then each written
+    // and read back.
+    QList<QStringList> steps{command({"read", "03"})};
+    for (const QString &page : RestorePages)
+        steps << command({"read", page});
+    for (const QString &page : RestorePages)
+        steps << command({"write", page, original.value(page.toInt())}) << command({"read", page});
+    QList<double> restores;
+    QList<double> stepSums;
+    for (int i = 0; i < runs; ++i) {
+        changeTag();
+        const double ms = timeChild(cli, command({"restore", image}));
+        if (ms >= 0)
+            restores << ms;
+        changeTag();
+        const double sum = timeChildSeries(cli, steps);
+        if (sum >= 0)
+            stepSums << sum;
+    }
+    const double restoreSteps = lessStarts(median(stepSums), steps.size(), start);
+    print("tavo-cli restore, 6 pages: start to exit", median(restores), "ms", restoreSteps,
+          "7 reads + 6 x (write + read), less 19 starts");
+    printSpread("", restores);
+    print("  restore, less its own start", lessStarts(median(restores), 1, start), "ms", restoreSteps,
+          "7 reads + 6 x (write + read), less 19 starts");
+    print("  19 exchanges one by one, less 19 starts", restoreSteps, "ms", double(steps.size() * reader.replyDelay()),
+          "19 reply delays");
+}
+
 // The real console, a copy in a scratch folder with its Settings.INI beside
 // it, from its start to the version request that reaches the reader on the
 // port it remembers.
@@ -270,6 +378,8 @@ int main(int argc, char *argv[])
         const QList<double> starts = timeChildRuns(runs, QStringLiteral(TAVO_CLI_EXE), {"--version"});
         print("tavo-cli --version: start to exit", median(starts), "ms", timing::OperationWaitMs,
               "the console's 500 ms wait");
+        benchImages(reader, {"--port", "1", "--settings", rig.iniPath()}, rig.path(QStringLiteral("image.json")),
+                    median(starts), runs);
     }
     const QList<double> machine = timeChildRuns(runs, QStringLiteral("/bin/true"), {});
     print("  (this machine: /bin/true, start to exit)", median(machine), "ms", timing::OperationWaitMs,

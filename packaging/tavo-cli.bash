@@ -1,8 +1,8 @@
 # bash completion for tavo-cli                               -*- shell-script -*-
 #
-# Commands, options, page numbers, port numbers, and for --device the serial
-# devices present. The options come from the program's own --help, so a new
-# option completes without a change here.
+# Commands, options, page numbers, port numbers, files, and for --device the
+# serial devices present. The commands and the options come from the
+# program's own --help, so a new one completes without a change here.
 
 # Where the serial devices are looked for.
 _tavo_cli_dev=/dev
@@ -15,6 +15,15 @@ _tavo_cli_options()
 _tavo_cli_value_options()
 {
     "$1" --help 2>/dev/null | grep -oE -- '--[a-z][a-z-]* <' | cut -d' ' -f1 | sort -u
+}
+
+# The commands --help lists under "Commands:", each with the first argument
+# its synopsis names, in capitals ("read PAGE", "restore FILE", "ports"); the
+# words after a synopsis are what the command does.
+_tavo_cli_commands()
+{
+    "$1" --help 2>/dev/null |
+        awk '/^Commands:/ { on = 1; next } on && /^$/ { exit } on && /^  [a-z]/ { print $1, ($2 ~ /^[A-Z]+$/ ? $2 : "") }'
 }
 
 # The word as the shell will read it, quotes and backslashes taken away and
@@ -40,6 +49,17 @@ _tavo_cli_dequote()
     printf '%s' "$plain"
 }
 
+# Files, as readline completes them: the names are left to it to quote, and
+# what is typed is matched with its quotes taken away, so a name that holds a
+# blank or a quote completes when typed in quotes or with backslashes too.
+_tavo_cli_files()
+{
+    local cur
+    cur=$(_tavo_cli_dequote "$1")
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+}
+
 # A device's name is never given to compgen -W, which would expand it: a name
 # holding $(...) would run it, and a blank or a quote would split or join names.
 # The names are matched here and left to readline to quote, as file names are.
@@ -53,7 +73,7 @@ _tavo_cli_devices()
         [[ -e $device && $device == "$cur"* ]] && COMPREPLY+=("$device")
     done
     if ((${#COMPREPLY[@]} == 0)); then # some other device, typed as a path
-        mapfile -t COMPREPLY < <(compgen -f -- "$1")
+        _tavo_cli_files "$1"
     fi
 }
 
@@ -71,9 +91,8 @@ _tavo_cli()
             _tavo_cli_devices "$cur"
             return
             ;;
-        --settings | --log-file)
-            compopt -o filenames 2>/dev/null
-            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+        --settings | --log-file | --output)
+            _tavo_cli_files "$cur"
             return
             ;;
     esac
@@ -97,13 +116,20 @@ _tavo_cli()
             arguments=$((arguments + 1))
         fi
     done
-    local words=''
+    local commands words=''
+    commands=$(_tavo_cli_commands "$program")
     if [[ -z $command ]]; then
-        words="ports version read write lock watch"
+        words=$(cut -d' ' -f1 <<<"$commands")
     elif ((arguments == 0)); then
         case $command in
             read) words="01 02 03 08 09 10 11 12" ;;
             write | lock) words="01 02 08 09 10 11 12" ;;
+            *)
+                if grep -qxF -- "$command FILE" <<<"$commands"; then
+                    _tavo_cli_files "$cur"
+                    return
+                fi
+                ;;
         esac
     fi
     mapfile -t COMPREPLY < <(compgen -W "$words" -- "$cur")

@@ -53,7 +53,8 @@ bool makeFiles(const QString &folder, const QStringList &names)
 }
 
 // The completion sourced, pointed at a folder of devices; tavo-cli a function
-// that shows each word it is given, so a line shows how bash reads it.
+// that shows each word it is given, so a line shows how bash reads it, but
+// answers --help as the real one, whose commands the completion knows by it.
 const char *const BashRc = R"(PS1='tavo$ '
 PS2='more> '
 unset PROMPT_COMMAND
@@ -62,7 +63,7 @@ bind 'set bell-style none'
 bind 'set completion-display-width 0'
 source "$TAVO_COMPLETION_SCRIPT"
 _tavo_cli_dev=$TAVO_DEV
-tavo-cli() { printf 'arg[%s]\n' "$@"; }
+tavo-cli() { if [[ $1 == --help ]]; then "$TAVO_CLI" --help; else printf 'arg[%s]\n' "$@"; fi; }
 )";
 const QByteArray Prompt = "tavo$ ";
 
@@ -83,6 +84,7 @@ public:
         environment.insert(QStringLiteral("HOME"), folder);
         environment.insert(QStringLiteral("TAVO_COMPLETION_SCRIPT"), QStringLiteral(COMPLETION_SCRIPT));
         environment.insert(QStringLiteral("TAVO_DEV"), folder);
+        environment.insert(QStringLiteral("TAVO_CLI"), Cli);
         startBash(bash.toLocal8Bit(), {"bash", "--noprofile", "--rcfile", rc.fileName().toLocal8Bit(), "-i"},
                   environment.toStringList(), folder.toLocal8Bit());
     }
@@ -238,19 +240,22 @@ private slots:
         for (int n = 1; n <= 50; ++n)
             ports << QString::number(n);
         ports.sort();
-        QTest::newRow("a command") << QStringList{""}
-                                   << QStringList{"lock", "ports", "read", "version", "watch", "write"};
+        QTest::newRow("a command") << QStringList{""} << QStringList{"diff",    "dump",    "lock",  "ports", "read",
+                                                                     "restore", "version", "watch", "write"};
         QTest::newRow("a command begun") << QStringList{"w"} << QStringList{"watch", "write"};
+        QTest::newRow("an image command begun") << QStringList{"d"} << QStringList{"diff", "dump"};
         QTest::newRow("an option begun") << QStringList{"--dev"} << QStringList{"--device"};
         QTest::newRow("a page to read") << QStringList{"read", ""} << AllPages;
         QTest::newRow("a page to write, after an option") << QStringList{"--json", "write", ""} << WritablePages;
         QTest::newRow("a page to lock, begun") << QStringList{"lock", "0"} << QStringList{"01", "02", "08", "09"};
         QTest::newRow("nothing after the page") << QStringList{"read", "03", ""} << QStringList{};
+        QTest::newRow("nothing after dump") << QStringList{"dump", ""} << QStringList{};
+        QTest::newRow("an option of restore") << QStringList{"restore", "--ap"} << QStringList{"--apply-locks"};
         QTest::newRow("a port number") << QStringList{"version", "--port", ""} << ports;
         QTest::newRow("a port number begun")
             << QStringList{"--port", "4"}
             << QStringList{"4", "40", "41", "42", "43", "44", "45", "46", "47", "48", "49"};
-        QTest::newRow("a command after a port") << QStringList{"--port", "3", "r"} << QStringList{"read"};
+        QTest::newRow("a command after a port") << QStringList{"--port", "3", "r"} << QStringList{"read", "restore"};
         QTest::newRow("no guess at a password") << QStringList{"read", "08", "--password", ""} << QStringList{};
         QTest::newRow("a page after a password")
             << QStringList{"read", "--password", "3C", "1"} << QStringList{"10", "11", "12"};
@@ -274,81 +279,143 @@ private slots:
         QCOMPARE(complete({"version", "--device", dev + "/ttyS"}), QStringList{dev + "/ttyS0"});
     }
 
-    // A device's name is offered as it is written: nothing in it is run or
-    // expanded, a blank does not split it, a quote does not join it to the next.
-    void shouldOfferDeviceNamesAsTheyAreWritten()
+    // The image restore and diff take, dump's output and the other files
+    // are the files of the folder bash works in, however the name is begun.
+    void shouldOfferFilesForAFile_data()
     {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QStringList>("offered");
+        const QStringList all{"images", "other.json", "tag two.json", "tag.json"};
+        QTest::newRow("an image to restore") << QStringList{"restore", ""} << all;
+        QTest::newRow("an image to compare, begun")
+            << QStringList{"diff", "t"} << QStringList{"tag two.json", "tag.json"};
+        QTest::newRow("an image after options")
+            << QStringList{"--port", "3", "--json", "restore", "o"} << QStringList{"other.json"};
+        QTest::newRow("an image in a folder") << QStringList{"diff", "images/"} << QStringList{"images/a.json"};
+        QTest::newRow("an image begun in quotes") << QStringList{"restore", "'tag t"} << QStringList{"tag two.json"};
+        QTest::newRow("an image with its blank escaped")
+            << QStringList{"diff", "tag\\ t"} << QStringList{"tag two.json"};
+        QTest::newRow("nothing after the image") << QStringList{"restore", "tag.json", ""} << QStringList{};
+        QTest::newRow("dump's output file") << QStringList{"dump", "--output", ""} << all;
+        QTest::newRow("dump's output file, begun")
+            << QStringList{"dump", "--force", "--output", "ot"} << QStringList{"other.json"};
+        QTest::newRow("a settings file") << QStringList{"diff", "tag.json", "--settings", "o"}
+                                         << QStringList{"other.json"};
+    }
+    void shouldOfferFilesForAFile()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, offered);
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("images")));
+        QVERIFY(makeFiles(folder.path(), {"other.json", "tag two.json", "tag.json", "images/a.json"}));
+        QCOMPARE(complete(words, folder.path()), offered);
+    }
+
+    // A device's or a file's name is offered as it is written: nothing in it
+    // is run or expanded, a blank does not split it, a quote does not join it
+    // to the next. %1 in words is the folder that holds the names.
+    void shouldOfferNamesAsTheyAreWritten_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("a device") << QStringList{"version", "--device", "%1/ttyUSB-"};
+        QTest::newRow("an image to restore") << QStringList{"restore", "%1/ttyUSB-"};
+        QTest::newRow("an image to compare") << QStringList{"diff", "%1/ttyUSB-"};
+        QTest::newRow("dump's output file") << QStringList{"dump", "--output", "%1/ttyUSB-"};
+    }
+    void shouldOfferNamesAsTheyAreWritten()
+    {
+        QFETCH(QStringList, words);
         QTemporaryDir dev;
         QVERIFY(makeFiles(dev.path(), ShellSyntaxNames));
         QStringList expected;
         for (const QString &name : ShellSyntaxNames)
             expected << dev.filePath(name);
         expected.sort();
-        const QStringList offered = complete({"version", "--device", dev.filePath("ttyUSB-")}, dev.path());
-        QVERIFY2(!QFile::exists(dev.filePath(Marker)), "a device's name was run");
+        words.last() = words.last().arg(dev.path());
+        const QStringList offered = complete(words, dev.path());
+        QVERIFY2(!QFile::exists(dev.filePath(Marker)), "a name was run");
         QCOMPARE(offered, expected);
     }
 
-    // At the keyboard: one TAB puts the one device that fits on the line,
-    // quoted as bash quotes a file name, so that bash reads it back whole and
-    // runs nothing. typed is what follows --device, %1 the folder of devices.
-    void shouldPutADeviceNameOnTheLineAsItIsWritten_data()
+    // At the keyboard: one TAB puts the one device or file that fits on the
+    // line, quoted as bash quotes a file name, so that bash reads it back
+    // whole and runs nothing. typed is what follows the words before it, %1
+    // the folder of devices and files.
+    void shouldPutANameOnTheLineAsItIsWritten_data()
     {
-        QTest::addColumn<QString>("device");
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("others"); // files beside it, not serial devices
-        QTest::newRow("a command") << "ttyUSB-c$(touch made-by-completion)"
+        const QStringList device{"--device"};
+        QTest::newRow("a command") << device << "ttyUSB-c$(touch made-by-completion)"
                                    << "%1/ttyUSB-c" << QStringList{};
-        QTest::newRow("a command in backquotes") << "ttyUSB-b`touch made-by-completion`"
+        QTest::newRow("a command in backquotes") << device << "ttyUSB-b`touch made-by-completion`"
                                                  << "%1/ttyUSB-b" << QStringList{};
-        QTest::newRow("a variable") << "ttyUSB-h${HOME}"
+        QTest::newRow("a variable") << device << "ttyUSB-h${HOME}"
                                     << "%1/ttyUSB-h" << QStringList{};
-        QTest::newRow("a blank") << "ttyUSB-a b"
+        QTest::newRow("a blank") << device << "ttyUSB-a b"
                                  << "%1/ttyUSB-a" << QStringList{};
-        QTest::newRow("a double quote") << "ttyUSB-\"q"
+        QTest::newRow("a double quote") << device << "ttyUSB-\"q"
                                         << "%1/ttyUSB-" << QStringList{};
-        QTest::newRow("a single quote") << "ttyUSB-'s"
+        QTest::newRow("a single quote") << device << "ttyUSB-'s"
                                         << "%1/ttyUSB-" << QStringList{};
-        QTest::newRow("a path begun in quotes") << "ttyUSB-a b"
+        QTest::newRow("a path begun in quotes") << device << "ttyUSB-a b"
                                                 << "'%1/tty" << QStringList{"ttyS-a b"};
+        QTest::newRow("an image named with a command") << QStringList{"restore"} << "tag-c$(touch made-by-completion)"
+                                                       << "%1/tag-c" << QStringList{};
+        QTest::newRow("an image named with a single quote") << QStringList{"diff"} << "tag-'s"
+                                                            << "%1/tag-" << QStringList{};
+        QTest::newRow("an output file begun in quotes") << QStringList{"dump", "--output"} << "tag-a b"
+                                                        << "'%1/tag" << QStringList{};
     }
-    void shouldPutADeviceNameOnTheLineAsItIsWritten()
+    void shouldPutANameOnTheLineAsItIsWritten()
     {
-        QFETCH(QString, device);
+        QFETCH(QStringList, before);
+        QFETCH(QString, name);
         QFETCH(QString, typed);
         QFETCH(QStringList, others);
         QTemporaryDir dev;
-        QVERIFY(makeFiles(dev.path(), others + QStringList{device}));
+        QVERIFY(makeFiles(dev.path(), others + QStringList{name}));
         InteractiveBash bash(dev.path());
         QVERIFY2(bash.readUntil(Prompt), bash.unread().constData());
 
-        QVERIFY(bash.type("tavo-cli --device " + typed.arg(dev.path()).toUtf8() + "\t\n"));
+        QVERIFY(bash.type("tavo-cli " + before.join(QLatin1Char(' ')).toUtf8() + ' ' + typed.arg(dev.path()).toUtf8() +
+                          "\t\n"));
         const std::optional<QByteArray> shown = bash.readUntil("\n" + Prompt);
         QVERIFY2(shown, bash.unread().constData());
         QStringList words;
         for (const QString &line : linesShown(*shown))
             if (line.startsWith(QLatin1String("arg[")) && line.endsWith(QLatin1Char(']')))
                 words << line.mid(4, line.size() - 5);
-        QVERIFY2(!QFile::exists(dev.filePath(Marker)), "a device's name was run");
-        QCOMPARE(words, (QStringList{"--device", dev.filePath(device)}));
+        QVERIFY2(!QFile::exists(dev.filePath(Marker)), "a name was run");
+        QCOMPARE(words, before + QStringList{dev.filePath(name)});
     }
 
-    // TAB TAB lists every device that fits, each as it is written.
-    void shouldListDeviceNamesAsTheyAreWritten()
+    // TAB TAB lists every device or file that fits, each as it is written.
+    void shouldListNamesAsTheyAreWritten_data()
     {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("devices") << "--device";
+        QTest::newRow("images to restore") << "restore";
+    }
+    void shouldListNamesAsTheyAreWritten()
+    {
+        QFETCH(QString, before);
         QTemporaryDir dev;
         QVERIFY(makeFiles(dev.path(), ShellSyntaxNames));
         InteractiveBash bash(dev.path());
         QVERIFY2(bash.readUntil(Prompt), bash.unread().constData());
 
-        QVERIFY(bash.type("tavo-cli --device " + dev.filePath("ttyUSB-").toUtf8() + "\t\t"));
+        QVERIFY(bash.type("tavo-cli " + before.toUtf8() + ' ' + dev.filePath("ttyUSB-").toUtf8() + "\t\t"));
         const std::optional<QByteArray> shown = bash.readUntil("\n" + Prompt);
         QVERIFY2(shown, bash.unread().constData());
         QStringList listed = linesShown(*shown);
         listed.sort();
         QStringList expected = ShellSyntaxNames;
         expected.sort();
-        QVERIFY2(!QFile::exists(dev.filePath(Marker)), "a device's name was run");
+        QVERIFY2(!QFile::exists(dev.filePath(Marker)), "a name was run");
         QCOMPARE(listed, expected);
     }
 
@@ -356,8 +423,11 @@ private slots:
     void shouldOfferEveryOptionTheProgramHas()
     {
         const QStringList offered = complete({"read", "03", "--"});
-        for (const char *option : {"--port", "--device", "--settings", "--password", "--json", "--log", "--log-file",
-                                   "--yes", "--count", "--unique", "--help", "--version"})
+        for (const char *option :
+             {"--port",      "--device",      "--settings", "--password",      "--json",      "--log",
+              "--log-file",  "--yes",         "--count",    "--unique",        "--no-reopen", "--full-wait",
+              "--interval",  "--verify",      "--output",   "--with-password", "--force",     "--dry-run",
+              "--other-tag", "--apply-locks", "--help",     "--version"})
             QVERIFY2(offered.contains(QLatin1String(option)), option);
     }
 };
