@@ -91,7 +91,7 @@ _tavo_cli()
             _tavo_cli_devices "$cur"
             return
             ;;
-        --settings | --log-file | --output)
+        --settings | --log-file | --output | --values | --results)
             _tavo_cli_files "$cur"
             return
             ;;
@@ -123,7 +123,7 @@ _tavo_cli()
     elif ((arguments == 0)); then
         case $command in
             read) words="01 02 03 08 09 10 11 12" ;;
-            write | lock) words="01 02 08 09 10 11 12" ;;
+            write | lock | batch) words="01 02 08 09 10 11 12" ;;
             *)
                 if grep -qxF -- "$command FILE" <<<"$commands"; then
                     _tavo_cli_files "$cur"

@@ -240,10 +240,11 @@ private slots:
         for (int n = 1; n <= 50; ++n)
             ports << QString::number(n);
         ports.sort();
-        QTest::newRow("a command") << QStringList{""} << QStringList{"diff",    "dump",    "lock",  "ports", "read",
-                                                                     "restore", "version", "watch", "write"};
+        QTest::newRow("a command") << QStringList{""} << QStringList{"batch", "diff",    "dump",    "lock",  "ports",
+                                                                     "read",  "restore", "version", "watch", "write"};
         QTest::newRow("a command begun") << QStringList{"w"} << QStringList{"watch", "write"};
         QTest::newRow("an image command begun") << QStringList{"d"} << QStringList{"diff", "dump"};
+        QTest::newRow("the page of a batch") << QStringList{"batch", ""} << WritablePages;
         QTest::newRow("an option begun") << QStringList{"--dev"} << QStringList{"--device"};
         QTest::newRow("a page to read") << QStringList{"read", ""} << AllPages;
         QTest::newRow("a page to write, after an option") << QStringList{"--json", "write", ""} << WritablePages;
@@ -296,6 +297,8 @@ private slots:
         QTest::newRow("an image with its blank escaped")
             << QStringList{"diff", "tag\\ t"} << QStringList{"tag two.json"};
         QTest::newRow("nothing after the image") << QStringList{"restore", "tag.json", ""} << QStringList{};
+        QTest::newRow("a batch's values and results")
+            << QStringList{"batch", "08", "--values", "o"} << QStringList{"other.json"};
         QTest::newRow("dump's output file") << QStringList{"dump", "--output", ""} << all;
         QTest::newRow("dump's output file, begun")
             << QStringList{"dump", "--force", "--output", "ot"} << QStringList{"other.json"};
