@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the console and the virtual reader, and
-# starts the console against the virtual reader. Lines typed here go to the
-# virtual reader (try: tag off, fault late, show).
+# Installs what is missing, builds the console, tavo-cli and the virtual
+# reader, and starts the console against the virtual reader. Lines typed here
+# go to the virtual reader (try: tag off, fault late, show).
 set -euo pipefail
 
 # ./run.sh --replay LOG: the virtual reader answers from LOG (a TAVO-Log.txt
@@ -14,7 +14,9 @@ case "${1:-}" in
         echo "usage: ./run.sh [--replay LOG]   (LOG: a log file the console or tavo-cli wrote)" >&2
         exit 2
     fi
-    replay=(--replay "$(realpath "$2")") # named from where it was typed, before the cd below
+    # named from where it was typed, before the cd below; the console's search
+    # at start is never in its log, and is answered as the reader answers
+    replay=(--replay "$(realpath "$2")" --unlogged-start)
     ;;
 *)
     echo "usage: ./run.sh [--replay LOG]" >&2
@@ -33,7 +35,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
     exit 1
 fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target tavo pellix-sim
+cmake --build build --target tavo tavo-cli pellix-sim
 
 BUILD="$PWD/build"
 LINK="$BUILD/pellix-port"

@@ -144,7 +144,8 @@ QString applyOptions(const QCommandLineParser &parser, tavo::sim::VirtualReader 
 QString applyReplay(const QCommandLineParser &parser, tavo::sim::VirtualReader &reader)
 {
     if (!parser.isSet(QStringLiteral("replay")))
-        return {};
+        return parser.isSet(QStringLiteral("unlogged-start")) ? QStringLiteral("--unlogged-start goes with --replay")
+                                                              : QString();
     // The tag's starting state would be silently ignored: the log answers for the tag.
     for (const char *tagOption : {"password", "page", "locked", "no-tag", "tag", "tray"}) {
         if (parser.isSet(QLatin1String(tagOption)))
@@ -155,7 +156,8 @@ QString applyReplay(const QCommandLineParser &parser, tavo::sim::VirtualReader &
         tavo::sim::ReplayLog::load(parser.value(QStringLiteral("replay")), &error);
     if (!log)
         return QStringLiteral("--replay ") + error;
-    reader.setReplay(*log);
+    using Start = tavo::sim::VirtualReader::ReplayStart;
+    reader.setReplay(*log, parser.isSet(QStringLiteral("unlogged-start")) ? Start::Unlogged : Start::Logged);
     return {};
 }
 
@@ -227,6 +229,10 @@ int main(int argc, char *argv[])
          QStringLiteral("Answer every request with the reply a log of the console or tavo-cli holds for it, "
                         "in the log's order, instead of from the tag."),
          QStringLiteral("LOG")},
+        {QStringLiteral("unlogged-start"),
+         QStringLiteral("With --replay: the first reader check is the replayed program's own, made before its log "
+                        "could be on (the console's search at start), and is answered as the reader answers; "
+                        "the logged checks get the log's answers in their turn.")},
     });
     if (!parser.parse(QCoreApplication::arguments())) {
         complain(parser.errorText());

@@ -180,7 +180,9 @@ private:
             m_store.replace(m_lineStart, 1, sizeBytes(size)); // stray bytes, or many
         ++m_log.m_answers;
         ++m_openReplies;
-        if (m_openIsVersion)
+        // The reader's own answer to its check: a whole frame, not a reply
+        // that failed its block check.
+        if (m_openIsVersion && isValidFrame(QByteArray::fromRawData(m_store.constData() + m_store.size() - size, size)))
             m_log.m_versionReply = quint32(m_lineStart);
     }
 

@@ -59,8 +59,9 @@ public:
     int answerCount() const { return m_answers; }
     int answersLeft() const { return m_answers - m_given; }
     int skippedLines() const { return m_skipped; }
-    // The last reply held for the version query, for a query the log does
-    // not hold (the console's own search, before its log was switched on).
+    // The last whole reply held for the version query: the reader's own
+    // answer, for a query the log does not hold (the console's search at
+    // start, before its log can be on).
     std::optional<QByteArray> versionReply() const;
 
 private:

@@ -203,6 +203,8 @@ QByteArray VirtualReader::answer(const QByteArray &frame)
 {
     if (!m_replay)
         return m_model.respond(frame);
+    if (frame == ReaderModel::versionRequest() && std::exchange(m_unloggedCheck, false))
+        return m_replay->versionReply().value_or(m_model.respond(frame));
     const ReplayLog::Answer held = m_replay->take(frame);
     switch (held.kind) {
     case ReplayLog::Kind::Reply: return held.bytes;

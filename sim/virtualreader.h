@@ -45,9 +45,18 @@ public:
     // Why the last start failed.
     QString errorString() const { return m_error; }
 
+    // Whether the program replayed made a reader check before its log could
+    // be on: the console's search at start is never in its log.
+    enum class ReplayStart { Logged, Unlogged };
     // From now on requests are answered from the log, not by the model; the
-    // model still answers a version query the log does not hold.
-    void setReplay(const ReplayLog &log) { m_replay = log; }
+    // reader's own answer (the log's, else the model's) still answers a
+    // version query the log does not hold, and with Unlogged the first one
+    // this reader hears.
+    void setReplay(const ReplayLog &log, ReplayStart start = ReplayStart::Logged)
+    {
+        m_replay = log;
+        m_unloggedCheck = start == ReplayStart::Unlogged;
+    }
     bool isReplaying() const { return m_replay.has_value(); }
     const std::optional<ReplayLog> &replay() const { return m_replay; }
 
@@ -122,6 +131,7 @@ private:
 
     ReaderModel m_model;
     std::optional<ReplayLog> m_replay;
+    bool m_unloggedCheck = false; // the first version query is the replayed program's unlogged one
     Fault m_fault = Fault::None;
     int m_replyDelayMs = DefaultReplyDelayMs;
     int m_lateDelayMs = DefaultLateDelayMs;

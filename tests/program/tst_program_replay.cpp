@@ -1,3 +1,4 @@
+#include "link/linktexts.h"
 #include "sim/replaylog.h"
 #include "tests/console/consoletestkit.h"
 #include "tests/program/operator.h"
@@ -109,6 +110,80 @@ private slots:
         QCOMPARE(second.cues, first.cues);
         QCOMPARE(unanswered.size(), 0);
         QCOMPARE(replayed.replay()->answersLeft(), 0);
+    }
+
+    // The console's search at start is never in its log. Replayed, it is
+    // answered as the reader answers, and the reader checks the log holds
+    // (here one that went unanswered) get the log's answers in their turn.
+    void shouldFindTheReaderAtStartWhenTheLogsFirstCheckWentUnanswered()
+    {
+        Fixture f;
+        QFile written(f.folder() + QStringLiteral("/written.log"));
+        QVERIFY(written.open(QIODevice::WriteOnly));
+        written.write("\r\n01/03/27 09:30:00\r\n\r\nVersion Command\r\n>01010302\r\n"
+                      "Read Page 08 Command\r\n>010DC80132AA004A01E00108020120DD\r\n"
+                      "<010BC80120" +
+                      QByteArray("8877665544") + "2086BE\r\n\r\n");
+        written.close();
+        QString error;
+        const std::optional<tavo::sim::ReplayLog> log = tavo::sim::ReplayLog::load(written.fileName(), &error);
+        QVERIFY2(log, qPrintable(error));
+        VirtualReader &replayed = f.addReader(7);
+        replayed.setReplay(*log, VirtualReader::ReplayStart::Unlogged);
+        f.writeIni("[General]\nPort=7\n");
+        f.start();
+        QCOMPARE(f.colour(ctl::cmbComms), tavo::console::colours::Green);
+        QCOMPARE(f.text(ctl::txtResp), QStringLiteral(" Pellix Ver.1.4"));
+        QVERIFY(f.messages.isEmpty());
+
+        kit::pick(f.window(), ctl::cmbComms, QStringLiteral("7")); // the check the log holds: unanswered
+        QCOMPARE(f.colour(ctl::cmbComms), tavo::console::colours::Red);
+        QCOMPARE(f.messages, (QList<Message>{{Icon::Critical, tavo::link::texts::Timeout},
+                                             {Icon::Critical, tavo::link::texts::NoResponseFromReader}}));
+        setUp(f, QStringLiteral("cmd=read; page=08"));
+        press(f, QStringLiteral("cmd=read; page=08"));
+        QCOMPARE(replayed.replay()->answersLeft(), 0);
+    }
+
+    // A session at the console that picked a port where no reader answered,
+    // replayed with every port the session used leading to the replay: the
+    // same window at every step.
+    void shouldShowTheSameAfterASilentPortWasPicked()
+    {
+        const auto session = [](Fixture &f) {
+            QList<kit::WindowState> windows{withoutClock(kit::snapshot(f.window()))};
+            f.window().action(ctl::mnuLog)->trigger();
+            for (const char *port : {"5", "7"}) {
+                kit::pick(f.window(), ctl::cmbComms, QString::fromLatin1(port));
+                windows << withoutClock(kit::snapshot(f.window()));
+            }
+            setUp(f, QStringLiteral("cmd=read; page=08"));
+            press(f, QStringLiteral("cmd=read; page=08"));
+            windows << withoutClock(kit::snapshot(f.window()));
+            f.window().action(ctl::mnuLog)->trigger();
+            return windows;
+        };
+        Fixture original;
+        original.addReader(5, Fault::Silent);
+        original.startWithReader(7);
+        const QList<kit::WindowState> first = session(original);
+
+        QString error;
+        const std::optional<tavo::sim::ReplayLog> log = tavo::sim::ReplayLog::load(original.logPath(), &error);
+        QVERIFY2(log, qPrintable(error));
+        Fixture again;
+        VirtualReader &replayed = again.addReader(7);
+        replayed.setReplay(*log, VirtualReader::ReplayStart::Unlogged);
+        again.mapPort(5, replayed.linkPath());
+        again.writeIni("[General]\nPort=7\n");
+        again.start();
+        const QList<kit::WindowState> second = session(again);
+        QCOMPARE(second.size(), first.size());
+        for (qsizetype i = 0; i < first.size(); ++i)
+            QVERIFY2(second.at(i) == first.at(i),
+                     qPrintable(QStringLiteral("step %1:\n").arg(i) + kit::differences(second.at(i), first.at(i))));
+        QCOMPARE(again.messages, original.messages);
+        QCOMPARE(again.logBody(), original.logBody());
     }
 };
 

@@ -331,6 +331,7 @@ private slots:
             << true
             << QStringList{QStringLiteral("--tag"), QStringLiteral("nowrite"), QStringLiteral("--tray"),
                            QStringLiteral("1")};
+        QTest::newRow("an unlogged start without a replay") << true << QStringList{QStringLiteral("--unlogged-start")};
         QTest::newRow("replay with a tray") << true
                                             << QStringList{QStringLiteral("--replay"), QStringLiteral(TEST_LOG),
                                                            QStringLiteral("--tray"), QStringLiteral("2")};
