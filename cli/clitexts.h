@@ -78,6 +78,8 @@ inline const QString VerifyUnread = QStringLiteral("verify failed: page %1 could
 inline const QString LineLost = QStringLiteral("the reader's line %1 closed (unplugged?); opening it again each cycle");
 inline const QString LineLostEnd = QStringLiteral("the reader's line %1 closed (unplugged?)");
 inline const QString LineBack = QStringLiteral("the reader's line %1 is open again");
+// watch --events: %1 the time, %2 the event, %3 the tag ("1C 123456").
+inline const QString EventLine = QStringLiteral("%1 %2 %3");
 
 // Tag images. %1 the page, %2 why.
 inline const QString PageUnread = QStringLiteral("page %1 could not be read: %2");
@@ -130,6 +132,17 @@ inline const QString RestoreLockConfirm = QStringLiteral("Locking pages %1 canno
 inline const QString RestoreOtherTag =
     QStringLiteral("%1 is an image of %2, and the tag in the field is %3 (--other-tag writes it anyway)");
 } // namespace texts
+
+// watch --events: what happened in the field, and why a tag is taken to have
+// left it (the reader reported no tag, another tag answered, or cycle after
+// cycle said nothing of it), as printed and as reported in JSON.
+namespace event {
+inline const QString Arrived = QStringLiteral("arrived");
+inline const QString Left = QStringLiteral("left");
+inline const QString NoTag = QStringLiteral("no-tag");
+inline const QString OtherTag = QStringLiteral("other-tag");
+inline const QString NoAnswer = QStringLiteral("no-answer");
+} // namespace event
 
 // Command names, as typed and as reported in JSON.
 namespace command {

@@ -92,12 +92,17 @@ struct Parser {
         QStringLiteral("Log to <path> (default: the console's TAVO-Log.txt); its folder must exist."),
         QStringLiteral("path")};
     QCommandLineOption yes{QStringLiteral("yes"), QStringLiteral("Lock without asking.")};
-    QCommandLineOption count{QStringLiteral("count"), QStringLiteral("watch: stop after <n> good reads."),
+    QCommandLineOption count{QStringLiteral("count"),
+                             QStringLiteral("watch: stop after <n> good reads (with --events: arrivals)."),
                              QStringLiteral("n")};
     QCommandLineOption verify{
         QStringLiteral("verify"),
         QStringLiteral("write: read the page back and compare (exit status 8 when it differs or cannot be read).")};
     QCommandLineOption unique{QStringLiteral("unique"), QStringLiteral("watch: show each tag once.")};
+    QCommandLineOption events{
+        QStringLiteral("events"),
+        QStringLiteral("watch: a line when a tag arrives and one when it leaves: the reader reports no tag, "
+                       "another tag answers, or five cycles in a row bring no answer.")};
     QCommandLineOption noReopen{
         QStringLiteral("no-reopen"),
         QStringLiteral("watch: end with exit status 3 when the reader's line closes, instead of opening it again.")};
@@ -129,6 +134,7 @@ struct Parser {
         parser.addOptions({port,   device,       settings, password, json,     log,       logFile,
                            yes,    count,        unique,   noReopen, fullWait, interval,  verify,
                            output, withPassword, force,    dryRun,   otherTag, applyLocks});
+        parser.addOption(events);
         parser.addPositionalArgument(QStringLiteral("command"), commandNames());
         parser.addPositionalArgument(QStringLiteral("args"),
                                      QStringLiteral("PAGE, and DATA for write; FILE for restore and diff."),
@@ -160,7 +166,8 @@ Parsed withOptions(const QCommandLineParser &p, const Parser &o, Job job)
     // Each of these belongs to one command.
     const std::pair<const QCommandLineOption &, const QString &> owned[] = {
         {o.output, command::Dump},    {o.withPassword, command::Dump}, {o.force, command::Dump},
-        {o.dryRun, command::Restore}, {o.otherTag, command::Restore},  {o.applyLocks, command::Restore}};
+        {o.dryRun, command::Restore}, {o.otherTag, command::Restore},  {o.applyLocks, command::Restore},
+        {o.events, command::Watch}};
     for (const auto &[option, owner] : owned) {
         if (p.isSet(option) && job.command != owner)
             return usage(QStringLiteral("--%1 goes with %2 only").arg(option.names().first(), owner));
@@ -184,6 +191,7 @@ Parsed withOptions(const QCommandLineParser &p, const Parser &o, Job job)
     job.yes = p.isSet(o.yes);
     job.fullWait = p.isSet(o.fullWait);
     job.unique = p.isSet(o.unique);
+    job.events = p.isSet(o.events);
     job.reopen = !p.isSet(o.noReopen);
     return {.kind = Parsed::Kind::Run, .job = job};
 }

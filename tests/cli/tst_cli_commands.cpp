@@ -525,6 +525,7 @@ private slots:
         QTest::newRow("write --verify, two results") << StampRow{.args = {"write", "08", "0102030405", "--verify"}};
         QTest::newRow("a lock refused before sending") << StampRow{.args = {"lock", "02"}};
         QTest::newRow("watch") << StampRow{.args = {"watch", "--count", "2"}};
+        QTest::newRow("watch --events") << StampRow{.args = {"watch", "--events", "--count", "1"}};
         QTest::newRow("dump that cannot read a page") << StampRow{.args = {"dump"}, .tagPresent = false};
         QTest::newRow("dump's image: its own taken") << StampRow{.args = {"dump"}, .stamped = false};
         QTest::newRow("diff") << StampRow{.args = {"diff", "IMAGE"}};
