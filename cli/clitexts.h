@@ -60,6 +60,19 @@ inline const QString LockDeclined = QStringLiteral("page %1 not locked: nothing 
 // %1 what was given.
 inline const QString PasswordNotHex =
     QStringLiteral("--password takes the tag's password as two hex digits (FF: the tag has none), not '%1'");
+// %1 the file, %2 why: the system's reason, or one of the three below. A
+// file's contents and the variable's value are never repeated: they may be
+// a password mistyped.
+inline const QString PasswordFileUnread = QStringLiteral("--password-file %1: %2");
+inline const QString PasswordFileEmpty = QStringLiteral("the file is empty");
+inline const QString PasswordFileTooLarge = QStringLiteral("larger than 4 KiB");
+inline const QString PasswordFileNotHex =
+    QStringLiteral("its first line is not the tag's password as two hex digits (FF: the tag has none)");
+inline const QString PasswordEnvironmentNotHex =
+    QStringLiteral("TAVO_PASSWORD takes the tag's password as two hex digits (FF: the tag has none)");
+// %1 the file.
+inline const QString PasswordFileShared =
+    QStringLiteral("warning: the password file %1 can be read by other users (chmod 600 %1 keeps it to its owner)");
 // %1 the log's path, %2 the system's reason.
 inline const QString LogNotOpened = QStringLiteral("cannot open the log %1: %2");
 inline const QString LogNotWritten = QStringLiteral("the log %1 could not be written: %2");

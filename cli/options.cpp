@@ -3,7 +3,7 @@
 #include "cli/clitexts.h"
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "link/hextext.h"
+#include "cli/passwordsources.h"
 #include "link/linktexts.h"
 #include "link/portnames.h"
 
@@ -34,7 +34,13 @@ const char Closing[] = "Exit status:\n"
                        "\n"
                        "Settings.INI is read once at start. One that is no regular file (a FIFO, a device)\n"
                        "or larger than 1 MiB reads as missing and is never written; one line on standard\n"
-                       "error says so.";
+                       "error says so.\n"
+                       "\n"
+                       "Environment:\n"
+                       "  TAVO_PASSWORD is the tag's password for the commands that send one (not ports,\n"
+                       "  version, watch) when neither --password nor --password-file is given. A password\n"
+                       "  on the command line is seen by every user in the process list (ps); the\n"
+                       "  variable and the file's contents are not.";
 
 // The description --help shows above the options: the commands from their
 // table, between the fixed paragraphs.
@@ -71,6 +77,12 @@ bool isWholeNumber(const QString &text, int *value)
 
 Parsed usage(const QString &why) { return {.kind = Parsed::Kind::Usage, .text = why}; }
 
+bool usesPassword(const QString &name)
+{
+    const Command *command = findCommand(name);
+    return command && command->usesPassword;
+}
+
 struct Parser {
     QCommandLineParser parser;
     QCommandLineOption help = parser.addHelpOption();
@@ -82,9 +94,16 @@ struct Parser {
     QCommandLineOption settings{QStringLiteral("settings"),
                                 QStringLiteral("Settings file (default: the console's Settings.INI)."),
                                 QStringLiteral("file")};
-    QCommandLineOption password{QStringLiteral("password"),
-                                QStringLiteral("Send the tag's password <hh>, two hex digits (ticks SELECT)."),
-                                QStringLiteral("hh")};
+    QCommandLineOption password{
+        QStringLiteral("password"),
+        QStringLiteral("Send the tag's password <hh>, two hex digits (ticks SELECT). Other users see it in the "
+                       "process list (ps): --password-file or TAVO_PASSWORD keep it out."),
+        QStringLiteral("hh")};
+    QCommandLineOption passwordFile{
+        QStringLiteral("password-file"),
+        QStringLiteral("Send the password on the first line of <file> (a regular file of at most 4 KiB; chmod 600). "
+                       "--password wins over it, it over TAVO_PASSWORD."),
+        QStringLiteral("file")};
     QCommandLineOption json{QStringLiteral("json"), QStringLiteral("One JSON object per result.")};
     QCommandLineOption log{QStringLiteral("log"), QStringLiteral("Append every exchange to the log.")};
     QCommandLineOption logFile{
@@ -134,7 +153,7 @@ struct Parser {
         parser.addOptions({port,   device,       settings, password, json,     log,       logFile,
                            yes,    count,        unique,   noReopen, fullWait, interval,  verify,
                            output, withPassword, force,    dryRun,   otherTag, applyLocks});
-        parser.addOption(events);
+        parser.addOptions({passwordFile, events});
         parser.addPositionalArgument(QStringLiteral("command"), commandNames());
         parser.addPositionalArgument(QStringLiteral("args"),
                                      QStringLiteral("PAGE, and DATA for write; FILE for restore and diff."),
@@ -152,10 +171,13 @@ Parsed withOptions(const QCommandLineParser &p, const Parser &o, Job job)
     if (p.isSet(o.port) &&
         (!isWholeNumber(p.value(o.port), &number) || number < link::FirstSearchPort || number > link::LastSearchPort))
         return usage(link::texts::CheckPort.arg(p.value(o.port)));
-    // An unset shell variable must not stand for "no password".
-    const QString password = p.value(o.password).toUpper();
-    if (p.isSet(o.password) && (password.size() != 2 || !link::isHexText(password)))
-        return usage(texts::PasswordNotHex.arg(p.value(o.password)));
+    const auto given = [&p](const QCommandLineOption &option) {
+        return p.isSet(option) ? std::optional<QString>(p.value(option)) : std::nullopt;
+    };
+    const ChosenPassword password = choosePassword(
+        {.option = given(o.password), .file = given(o.passwordFile), .environment = usesPassword(job.command)});
+    if (!password.error.isEmpty())
+        return usage(password.error);
     if (p.isSet(o.count) && (!isWholeNumber(p.value(o.count), &job.count) || job.count < 1))
         return usage(QStringLiteral("--count takes a number of reads, 1 or more"));
     if (p.isSet(o.interval) && (!isWholeNumber(p.value(o.interval), &job.intervalMs) || job.intervalMs < 1))
@@ -180,7 +202,7 @@ Parsed withOptions(const QCommandLineParser &p, const Parser &o, Job job)
     job.otherTag = p.isSet(o.otherTag);
     job.applyLocks = p.isSet(o.applyLocks);
 
-    job.values.password = password;
+    job.values.password = password.password;
     job.line = {.device = p.value(o.device), .port = p.isSet(o.port) ? number : 0};
     job.json = p.isSet(o.json);
     if (p.isSet(o.settings))
