@@ -73,7 +73,7 @@ class TestWatch : public QObject {
         connect(&reader, &VirtualReader::requestReceived, &guard, [&] {
             const qsizetype n = reader.requests().size();
             playCycle(reader, script.at(qMin(n, script.size()) - 1));
-            if (n == script.size())
+            if (n == script.size() && p.processId() > 0)
                 ::kill(pid_t(p.processId()), SIGTERM);
         });
         rig.start(p, QStringList{"watch", "--events", "--interval", "20", "--device", reader.linkPath(), "--settings",
