@@ -14,12 +14,12 @@
 namespace tavo::cli {
 
 namespace {
-// A cycle's result: the tag it read as its manufacturer code and serial
-// number, or what came instead.
 // A cycle that found no tag's data, in words: its line, or its outcome
 // where it has none (a bad block check).
 QString otherText(const Result &r) { return r.response.isEmpty() ? r.outcome : toText(r); }
 
+// A cycle's result: the tag it read as its manufacturer code and serial
+// number, or what came instead.
 void reportCycle(const Result &r, bool json)
 {
     if (json)
@@ -67,7 +67,8 @@ void reportEvent(const FieldEvent &e, const QDateTime &at, bool json)
     outJson(o, at);
 }
 
-// The continuous read of page 3 until stopped, or until --count good reads.
+// The continuous read of page 3 until stopped, or until --count good reads
+// (with --events: arrivals).
 class Watch {
 public:
     Watch(Session &session, const Job &job, const RunState &state) : m_session(session), m_job(job), m_state(state) {}
