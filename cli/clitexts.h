@@ -62,6 +62,19 @@ inline const QString LockDeclined = QStringLiteral("page %1 not locked: nothing 
 // %1 what was given.
 inline const QString PasswordNotHex =
     QStringLiteral("--password takes the tag's password as two hex digits (FF: the tag has none), not '%1'");
+// %1 the file, %2 why: the system's reason, or one of the three below. A
+// file's contents and the variable's value are never repeated: they may be
+// a password mistyped.
+inline const QString PasswordFileUnread = QStringLiteral("--password-file %1: %2");
+inline const QString PasswordFileEmpty = QStringLiteral("the file is empty");
+inline const QString PasswordFileTooLarge = QStringLiteral("larger than 4 KiB");
+inline const QString PasswordFileNotHex =
+    QStringLiteral("its first line is not the tag's password as two hex digits (FF: the tag has none)");
+inline const QString PasswordEnvironmentNotHex =
+    QStringLiteral("TAVO_PASSWORD takes the tag's password as two hex digits (FF: the tag has none)");
+// %1 the file.
+inline const QString PasswordFileShared =
+    QStringLiteral("warning: the password file %1 can be read by other users (chmod 600 %1 keeps it to its owner)");
 // %1 the log's path, %2 the system's reason.
 inline const QString LogNotOpened = QStringLiteral("cannot open the log %1: %2");
 inline const QString LogNotWritten = QStringLiteral("the log %1 could not be written: %2");
@@ -86,6 +99,8 @@ inline const QString ReadBackStatus = QStringLiteral("the tag answered %1");
 inline const QString LineLost = QStringLiteral("the reader's line %1 closed (unplugged?); opening it again each cycle");
 inline const QString LineLostEnd = QStringLiteral("the reader's line %1 closed (unplugged?)");
 inline const QString LineBack = QStringLiteral("the reader's line %1 is open again");
+// watch --events: %1 the time, %2 the event, %3 the tag ("1C 123456").
+inline const QString EventLine = QStringLiteral("%1 %2 %3");
 
 // Tag images. %1 the page, %2 why.
 inline const QString PageUnread = QStringLiteral("page %1 could not be read: %2");
@@ -169,6 +184,17 @@ inline const QString BatchLockDeclined = QStringLiteral("locking was declined: n
 inline const QString RestoreOtherTag =
     QStringLiteral("%1 is an image of %2, and the tag in the field is %3 (--other-tag writes it anyway)");
 } // namespace texts
+
+// watch --events: what happened in the field, and why a tag is taken to have
+// left it (the reader reported no tag, another tag answered, or cycle after
+// cycle said nothing of it), as printed and as reported in JSON.
+namespace event {
+inline const QString Arrived = QStringLiteral("arrived");
+inline const QString Left = QStringLiteral("left");
+inline const QString NoTag = QStringLiteral("no-tag");
+inline const QString OtherTag = QStringLiteral("other-tag");
+inline const QString NoAnswer = QStringLiteral("no-answer");
+} // namespace event
 
 // Command names, as typed and as reported in JSON.
 namespace command {

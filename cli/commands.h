@@ -37,6 +37,8 @@ struct Command {
     QStringList summary; // what it does, a line each
     Entry run = nullptr;
     bool takesFile = false; // its argument is a file, not a page
+    // It sends the tag's password: TAVO_PASSWORD is read for it.
+    bool usesPassword = true;
 };
 
 // The commands, in the order --help lists them.

@@ -6,7 +6,6 @@
 #include "cli/tagimage.h"
 #include "cli/tagpages.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace tavo::cli {
@@ -64,7 +63,7 @@ int diff(Session &session, const Job &job, const TagImage &image)
             {QStringLiteral("command"), job.command},     {QStringLiteral("same"), lines.isEmpty()},
             {QStringLiteral("tag"), identityJson(tag)},   {QStringLiteral("image"), identityJson(image.tag)},
             {QStringLiteral("differences"), differences}, {QStringLiteral("exitCode"), code}};
-        out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+        outJson(o);
     } else {
         for (const QString &line : lines)
             out(line);

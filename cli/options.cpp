@@ -3,7 +3,7 @@
 #include "cli/clitexts.h"
 #include "cli/commands.h"
 #include "cli/output.h"
-#include "link/hextext.h"
+#include "cli/passwordsources.h"
 #include "link/linktexts.h"
 #include "link/portnames.h"
 
@@ -35,7 +35,13 @@ const char Closing[] = "Exit status:\n"
                        "\n"
                        "Settings.INI is read once at start. One that is no regular file (a FIFO, a device)\n"
                        "or larger than 1 MiB reads as missing and is never written; one line on standard\n"
-                       "error says so.";
+                       "error says so.\n"
+                       "\n"
+                       "Environment:\n"
+                       "  TAVO_PASSWORD is the tag's password for the commands that send one (not ports,\n"
+                       "  version, watch) when neither --password nor --password-file is given. A password\n"
+                       "  on the command line is seen by every user in the process list (ps); the\n"
+                       "  variable and the file's contents are not.";
 
 // The description --help shows above the options: the commands from their
 // table, between the fixed paragraphs.
@@ -72,6 +78,12 @@ bool isWholeNumber(const QString &text, int *value)
 
 Parsed usage(const QString &why) { return {.kind = Parsed::Kind::Usage, .text = why}; }
 
+bool usesPassword(const QString &name)
+{
+    const Command *command = findCommand(name);
+    return command && command->usesPassword;
+}
+
 struct Parser {
     QCommandLineParser parser;
     QCommandLineOption help = parser.addHelpOption();
@@ -83,9 +95,16 @@ struct Parser {
     QCommandLineOption settings{QStringLiteral("settings"),
                                 QStringLiteral("Settings file (default: the console's Settings.INI)."),
                                 QStringLiteral("file")};
-    QCommandLineOption password{QStringLiteral("password"),
-                                QStringLiteral("Send the tag's password <hh>, two hex digits (ticks SELECT)."),
-                                QStringLiteral("hh")};
+    QCommandLineOption password{
+        QStringLiteral("password"),
+        QStringLiteral("Send the tag's password <hh>, two hex digits (ticks SELECT). Other users see it in the "
+                       "process list (ps): --password-file or TAVO_PASSWORD keep it out."),
+        QStringLiteral("hh")};
+    QCommandLineOption passwordFile{
+        QStringLiteral("password-file"),
+        QStringLiteral("Send the password on the first line of <file> (a regular file of at most 4 KiB; chmod 600). "
+                       "--password wins over it, it over TAVO_PASSWORD."),
+        QStringLiteral("file")};
     QCommandLineOption json{QStringLiteral("json"), QStringLiteral("One JSON object per result.")};
     QCommandLineOption log{QStringLiteral("log"), QStringLiteral("Append every exchange to the log.")};
     QCommandLineOption logFile{
@@ -93,13 +112,18 @@ struct Parser {
         QStringLiteral("Log to <path> (default: the console's TAVO-Log.txt); its folder must exist."),
         QStringLiteral("path")};
     QCommandLineOption yes{QStringLiteral("yes"), QStringLiteral("Lock without asking.")};
-    QCommandLineOption count{QStringLiteral("count"),
-                             QStringLiteral("watch: stop after <n> good reads; batch: after <n> tags programmed."),
-                             QStringLiteral("n")};
+    QCommandLineOption count{
+        QStringLiteral("count"),
+        QStringLiteral("watch: stop after <n> good reads (with --events: arrivals); batch: after <n> tags programmed."),
+        QStringLiteral("n")};
     QCommandLineOption verify{
         QStringLiteral("verify"),
         QStringLiteral("write: read the page back and compare (exit status 8 when it differs or cannot be read).")};
     QCommandLineOption unique{QStringLiteral("unique"), QStringLiteral("watch: show each tag once.")};
+    QCommandLineOption events{
+        QStringLiteral("events"),
+        QStringLiteral("watch: a line when a tag arrives and one when it leaves: the reader reports no tag, "
+                       "another tag answers, or five cycles in a row bring no answer.")};
     QCommandLineOption noReopen{
         QStringLiteral("no-reopen"),
         QStringLiteral("watch: end with exit status 3 when the reader's line closes, instead of opening it again.")};
@@ -155,6 +179,7 @@ struct Parser {
                            yes,     count,        unique,   noReopen, fullWait, interval,     verify,
                            output,  withPassword, force,    dryRun,   otherTag, applyLocks,   values,
                            counter, results,      lock,     retries,  onFail,   noReaderAfter});
+        parser.addOptions({passwordFile, events});
         parser.addPositionalArgument(QStringLiteral("command"), commandNames());
         parser.addPositionalArgument(QStringLiteral("args"),
                                      QStringLiteral("PAGE, and DATA for write; FILE for restore and diff."),
@@ -172,10 +197,13 @@ Parsed withOptions(const QCommandLineParser &p, const Parser &o, Job job)
     if (p.isSet(o.port) &&
         (!isWholeNumber(p.value(o.port), &number) || number < link::FirstSearchPort || number > link::LastSearchPort))
         return usage(link::texts::CheckPort.arg(p.value(o.port)));
-    // An unset shell variable must not stand for "no password".
-    const QString password = p.value(o.password).toUpper();
-    if (p.isSet(o.password) && (password.size() != 2 || !link::isHexText(password)))
-        return usage(texts::PasswordNotHex.arg(p.value(o.password)));
+    const auto given = [&p](const QCommandLineOption &option) {
+        return p.isSet(option) ? std::optional<QString>(p.value(option)) : std::nullopt;
+    };
+    const ChosenPassword password = choosePassword(
+        {.option = given(o.password), .file = given(o.passwordFile), .environment = usesPassword(job.command)});
+    if (!password.error.isEmpty())
+        return usage(password.error);
     if (p.isSet(o.count) && (!isWholeNumber(p.value(o.count), &job.count) || job.count < 1))
         return usage(QStringLiteral("--count takes a number of reads, 1 or more"));
     if (p.isSet(o.interval) && (!isWholeNumber(p.value(o.interval), &job.intervalMs) || job.intervalMs < 1))
@@ -185,11 +213,11 @@ Parsed withOptions(const QCommandLineParser &p, const Parser &o, Job job)
         return usage(QStringLiteral("--verify goes with write only"));
     // Each of these belongs to one command.
     const std::pair<const QCommandLineOption &, const QString &> owned[] = {
-        {o.output, command::Dump},        {o.withPassword, command::Dump}, {o.force, command::Dump},
-        {o.dryRun, command::Restore},     {o.otherTag, command::Restore},  {o.applyLocks, command::Restore},
-        {o.values, command::Batch},       {o.counter, command::Batch},     {o.results, command::Batch},
-        {o.lock, command::Batch},         {o.retries, command::Batch},     {o.onFail, command::Batch},
-        {o.noReaderAfter, command::Batch}};
+        {o.output, command::Dump},         {o.withPassword, command::Dump}, {o.force, command::Dump},
+        {o.dryRun, command::Restore},      {o.otherTag, command::Restore},  {o.applyLocks, command::Restore},
+        {o.values, command::Batch},        {o.counter, command::Batch},     {o.results, command::Batch},
+        {o.lock, command::Batch},          {o.retries, command::Batch},     {o.onFail, command::Batch},
+        {o.noReaderAfter, command::Batch}, {o.events, command::Watch}};
     for (const auto &[option, owner] : owned) {
         if (p.isSet(option) && job.command != owner)
             return usage(QStringLiteral("--%1 goes with %2 only").arg(option.names().first(), owner));
@@ -216,7 +244,7 @@ Parsed withOptions(const QCommandLineParser &p, const Parser &o, Job job)
         (!isWholeNumber(p.value(o.noReaderAfter), &job.noReaderAfterMs) || job.noReaderAfterMs < 1))
         return usage(QStringLiteral("--no-reader-after takes milliseconds, 1 or more"));
 
-    job.values.password = password;
+    job.values.password = password.password;
     job.line = {.device = p.value(o.device), .port = p.isSet(o.port) ? number : 0};
     job.json = p.isSet(o.json);
     if (p.isSet(o.settings))
@@ -227,6 +255,7 @@ Parsed withOptions(const QCommandLineParser &p, const Parser &o, Job job)
     job.yes = p.isSet(o.yes);
     job.fullWait = p.isSet(o.fullWait);
     job.unique = p.isSet(o.unique);
+    job.events = p.isSet(o.events);
     job.reopen = !p.isSet(o.noReopen);
     return {.kind = Parsed::Kind::Run, .job = job};
 }

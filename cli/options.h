@@ -35,8 +35,9 @@ struct Job {
     bool yes = false;                    // lock without asking
     bool verify = false;
     bool fullWait = false;
-    int count = 0; // watch: good reads before it ends; 0: until stopped
+    int count = 0; // watch: good reads (with events: arrivals) before it ends; 0: until stopped
     bool unique = false;
+    bool events = false; // watch: a line when a tag arrives and when it leaves
     bool reopen = true;
     int intervalMs = core::timing::ContinuousReadMs;
     // Tag images: the image file restore and diff read.

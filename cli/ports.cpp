@@ -1,12 +1,12 @@
 #include "cli/clitexts.h"
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/result.h"
 #include "core/settings.h"
 #include "link/portnames.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -155,12 +155,14 @@ int portsCommand(const Job &job, Context &context)
         outText(formatPorts(ports, context.settings.path()).toLocal8Bit());
         return exitcode::Success;
     }
+    // One moment for the whole list: the devices as they were then.
+    const QDateTime listed = QDateTime::currentDateTimeUtc();
     for (const PortEntry &e : ports) {
         QJsonObject obj{{QStringLiteral("command"), command::Ports},    {QStringLiteral("port"), e.number},
                         {QStringLiteral("device"), e.device},           {QStringLiteral("byId"), e.byId},
                         {QStringLiteral("description"), e.description}, {QStringLiteral("usb"), e.usbId},
                         {QStringLiteral("portsLine"), e.portsLine()}};
-        out(QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact)));
+        outJson(obj, listed);
     }
     return exitcode::Success;
 }

@@ -309,7 +309,7 @@ int Restore::report() const
                             {QStringLiteral("pages"), pages},
                             {QStringLiteral("locks"), locks},
                             {QStringLiteral("exitCode"), code}};
-        out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
+        outJson(o);
         return code;
     }
     if (!m_job.dryRun) {

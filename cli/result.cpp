@@ -129,6 +129,8 @@ Result failure(const QString &command, const QString &outcome, int exitCode, con
     return with(r, outcome, exitCode);
 }
 
+QString timeText(const QDateTime &moment) { return moment.toUTC().toString(Qt::ISODateWithMs); }
+
 QByteArray toJson(const Result &r)
 {
     QJsonObject data;
@@ -141,7 +143,8 @@ QByteArray toJson(const Result &r)
                   {QStringLiteral("data"), data},
                   {QStringLiteral("reply"), r.reply},
                   {QStringLiteral("elapsedMs"), r.elapsedMs},
-                  {QStringLiteral("exitCode"), r.exitCode}};
+                  {QStringLiteral("exitCode"), r.exitCode},
+                  {QStringLiteral("time"), timeText(r.made)}};
     if (!r.page.isEmpty())
         o.insert(QStringLiteral("page"), r.page);
     if (!r.messages.isEmpty())
@@ -157,6 +160,12 @@ QString toText(const Result &r)
     for (const auto &[name, value] : named(r.fields))
         text += QLatin1Char('\n') + name + QStringLiteral(": ") + value;
     return text;
+}
+
+void outJson(QJsonObject o, const QDateTime &made)
+{
+    o.insert(QStringLiteral("time"), timeText(made));
+    out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
 }
 
 void report(const Result &r, bool json)

@@ -5,6 +5,8 @@
 #include "transponder/operation.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -37,8 +39,13 @@ struct Result {
     qint64 elapsedMs = 0;
     QStringList messages; // the message boxes the console would have shown
     int exitCode = 0;
-    QString readBack; // write --verify: the outcome of a read-back that gave no page
+    QString readBack;                                 // write --verify: the outcome of a read-back that gave no page
+    QDateTime made = QDateTime::currentDateTimeUtc(); // JSON's "time"
 };
+
+// A moment as every JSON result gives it: UTC with milliseconds,
+// "2027-01-03T09:30:00.123Z".
+QString timeText(const QDateTime &moment);
 
 // A tag operation's outcome. The successes: a read that found the page
 // (locked or not), a write the tag reports as programmed, a lock the tag
@@ -56,6 +63,9 @@ Result failure(const QString &command, const QString &outcome, int exitCode, con
 
 QByteArray toJson(const Result &r);
 QString toText(const Result &r);
+// A JSON result of a command's own shape (ports, diff, restore, a watch's
+// event) on a line of standard output, with its "time".
+void outJson(QJsonObject o, const QDateTime &made = QDateTime::currentDateTimeUtc());
 
 // The result on standard output: as JSON, or as its text (a request refused
 // before sending has its message on standard error and no text).

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -37,8 +38,17 @@ struct AnswerRow {
     int exitCode = 0;
     QString firstLine;
 };
+
+// A command whose JSON is checked for its time. IMAGE in args stands for
+// an image dumped from the tag before.
+struct StampRow {
+    QStringList args;
+    bool tagPresent = true;
+    bool stamped = true; // false: dump's image, which has its own "taken"
+};
 } // namespace
 Q_DECLARE_METATYPE(AnswerRow)
+Q_DECLARE_METATYPE(StampRow)
 
 // Each command of tavo-cli against a virtual reader: what it prints, how it
 // exits, and what reached the reader.
@@ -501,6 +511,56 @@ private slots:
                  qPrintable(run.err));
         QTest::qWait(50); // anything sent would have arrived by now
         QVERIFY(reader.requests().isEmpty());
+    }
+
+    // Every JSON result says when it was made: UTC with milliseconds, within
+    // the run.
+    void shouldStampEveryJsonResultWithItsTime_data()
+    {
+        QTest::addColumn<StampRow>("row");
+        QTest::newRow("ports") << StampRow{.args = {"ports"}};
+        QTest::newRow("version") << StampRow{.args = {"version"}};
+        QTest::newRow("read") << StampRow{.args = {"read", "03"}};
+        QTest::newRow("read, no tag") << StampRow{.args = {"read", "03"}, .tagPresent = false};
+        QTest::newRow("write --verify, two results") << StampRow{.args = {"write", "08", "0102030405", "--verify"}};
+        QTest::newRow("a lock refused before sending") << StampRow{.args = {"lock", "02"}};
+        QTest::newRow("watch") << StampRow{.args = {"watch", "--count", "2"}};
+        QTest::newRow("watch --events") << StampRow{.args = {"watch", "--events", "--count", "1"}};
+        QTest::newRow("dump that cannot read a page") << StampRow{.args = {"dump"}, .tagPresent = false};
+        QTest::newRow("dump's image: its own taken") << StampRow{.args = {"dump"}, .stamped = false};
+        QTest::newRow("diff") << StampRow{.args = {"diff", "IMAGE"}};
+        QTest::newRow("restore --dry-run") << StampRow{.args = {"restore", "IMAGE", "--dry-run"}};
+        QTest::newRow("an image that is none") << StampRow{.args = {"restore", "missing.json"}};
+    }
+    void shouldStampEveryJsonResultWithItsTime()
+    {
+        QFETCH(StampRow, row);
+        Rig rig;
+        VirtualReader &reader = rig.addReader(1);
+        rig.writeIni();
+        const QStringList line{"--port", "1", "--json", "--settings", rig.iniPath()};
+        const QString image = rig.path(QStringLiteral("tag.json"));
+        if (row.args.contains("IMAGE"))
+            QCOMPARE(rig.run(QStringList{"dump", "--output", image} + line).exitCode, exitcode::Success);
+        reader.model().setTagPresent(row.tagPresent);
+        QStringList args = row.args;
+        args.replaceInStrings(QStringLiteral("IMAGE"), image);
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        const Run run = rig.run(args + line);
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+        if (!row.stamped) {
+            const QJsonObject o = QJsonDocument::fromJson(run.out.toUtf8()).object();
+            QVERIFY2(!o.contains("time") && o.contains("taken"), qPrintable(run.out));
+            return;
+        }
+        QVERIFY2(!run.lines().isEmpty(), qPrintable(run.err));
+        const QRegularExpression form(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"));
+        for (const QString &json : run.lines()) {
+            const QString time = QJsonDocument::fromJson(json.toUtf8()).object().value("time").toString();
+            QVERIFY2(form.match(time).hasMatch(), qPrintable(json));
+            const QDateTime made = QDateTime::fromString(time, Qt::ISODateWithMs);
+            QVERIFY2(made.timeSpec() == Qt::UTC && made >= before && made <= after, qPrintable(json));
+        }
     }
 
     // One device has one lock, whichever name it is opened by.

@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <cerrno>
@@ -24,6 +25,26 @@ namespace tt = tavo::transponder;
 
 namespace {
 const QString Tag = QStringLiteral("15 A1B2C3");
+// The tray's second tag.
+const QString OtherTag = QStringLiteral("1C 123456");
+
+// An event's line: its time (UTC, milliseconds), then what happened.
+const QRegularExpression EventLine(QStringLiteral("^(\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z) (.*)$"));
+
+// One cycle of a field script, a character each: the tray's first or second
+// tag in the field, the field empty, or the reply lost or garbled with the
+// field as it was (no reply, bad block check, bad tag CRC).
+void playCycle(VirtualReader &reader, QChar c)
+{
+    const Fault fault = c == 'x' ? Fault::Silent : c == 'b' ? Fault::Bcc : c == 'c' ? Fault::Crc : Fault::None;
+    reader.setFault(fault);
+    if (c == 'A')
+        reader.model().layTag(1);
+    else if (c == 'B')
+        reader.model().layTag(2);
+    else if (c == '-')
+        reader.model().takeTag();
+}
 } // namespace
 
 // tavo-cli watch, the continuous read of page 3, and the log it keeps.
@@ -35,6 +56,48 @@ class TestWatch : public QObject {
     void beforeEachReply(VirtualReader &reader, const std::function<void(qsizetype)> &step)
     {
         connect(&reader, &VirtualReader::requestReceived, this, [&reader, step] { step(reader.requests().size()); });
+    }
+
+    // watch --events against a tray of two tags and a field that plays the
+    // script, a cycle a character (see playCycle), ended by a signal in its
+    // last cycle unless it ends by itself first.
+    static Run watchEvents(const QString &script, const QStringList &options)
+    {
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        if (reader.model().addTagFromSpec(QStringLiteral("manufacturer=1C,serial=123456")) != 2)
+            qFatal("the tray's second tag was not added");
+        rig.writeIni();
+        QProcess p;
+        QObject guard;
+        connect(&reader, &VirtualReader::requestReceived, &guard, [&] {
+            const qsizetype n = reader.requests().size();
+            playCycle(reader, script.at(qMin(n, script.size()) - 1));
+            if (n == script.size() && p.processId() > 0)
+                ::kill(pid_t(p.processId()), SIGTERM);
+        });
+        rig.start(p, QStringList{"watch", "--events", "--interval", "20", "--device", reader.linkPath(), "--settings",
+                                 rig.iniPath()} +
+                         options);
+        return Rig::finish(p);
+    }
+
+    // The events of a run's text lines, each line checked for its time and
+    // the times in order; the times themselves left out.
+    static QStringList eventsOf(const Run &run)
+    {
+        QStringList events;
+        QString last;
+        for (const QString &line : run.lines()) {
+            const QRegularExpressionMatch m = EventLine.match(line);
+            if (!m.hasMatch())
+                return {QStringLiteral("not an event: ") + line};
+            if (m.captured(1) < last)
+                return {QStringLiteral("out of order: ") + line};
+            last = m.captured(1);
+            events << m.captured(2);
+        }
+        return events;
     }
 
     // Starts watch on the reader's link and unplugs the reader once it has
@@ -325,6 +388,113 @@ private slots:
         QCOMPARE(run.out, Tag + QLatin1Char('\n'));
         QCOMPARE(logBody(rig.logPath()).value(0), tt::contReadRequest().title);
         QCOMPARE(logBody(rig.logPath()).last(), QString());
+    }
+
+    // A tag's stay in the field is one arrival and one departure, whatever
+    // the cycles between say; it ends when the reader reports no tag,
+    // another tag answers, or five cycles in a row bring no answer.
+    void shouldTellEachStayInTheFieldOnce_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("events");
+        const QString arrived = QStringLiteral("arrived ") + Tag, left = QStringLiteral("left ") + Tag;
+        const QString otherArrived = QStringLiteral("arrived ") + OtherTag;
+        const QString otherLeft = QStringLiteral("left ") + OtherTag;
+        QTest::newRow("laid in and taken away") << "AAA--" << QStringList{} << QStringList{arrived, left};
+        QTest::newRow("an empty field at the start says nothing")
+            << "--AA-" << QStringList{} << QStringList{arrived, left};
+        QTest::newRow("another tag in its place")
+            << "AABB" << QStringList{} << QStringList{arrived, left, otherArrived};
+        QTest::newRow("a miss, then another tag") << "AbB" << QStringList{} << QStringList{arrived, left, otherArrived};
+        QTest::newRow("back after an empty field: a stay of its own")
+            << "A-A" << QStringList{} << QStringList{arrived, left, arrived};
+        QTest::newRow("four cycles without an answer: still there")
+            << "AbxcbA" << QStringList{} << QStringList{arrived};
+        QTest::newRow("five cycles without an answer: gone")
+            << "AbbbbbA" << QStringList{} << QStringList{arrived, left, arrived};
+        QTest::newRow("--unique: a tag's later stays untold")
+            << "A-B-A-" << QStringList{"--unique"} << QStringList{arrived, left, otherArrived, otherLeft};
+        QTest::newRow("--count 2: ends at the second arrival")
+            << "A-BB-" << QStringList{"--count", "2"} << QStringList{arrived, left, otherArrived};
+    }
+    void shouldTellEachStayInTheFieldOnce()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, events);
+        const Run run = watchEvents(script, options);
+        QCOMPARE(run.exitCode, exitcode::Success);
+        QCOMPARE(eventsOf(run), events);
+    }
+
+    void shouldPrintEachEventAsAJsonObject()
+    {
+        const Run run = watchEvents(QStringLiteral("AB-Abbbbb"), {"--json"});
+        QCOMPARE(run.exitCode, exitcode::Success);
+        struct Expected {
+            QString event, tag, reason;
+        };
+        const QList<Expected> expected{{"arrived", Tag, {}},      {"left", Tag, "other-tag"},
+                                       {"arrived", OtherTag, {}}, {"left", OtherTag, "no-tag"},
+                                       {"arrived", Tag, {}},      {"left", Tag, "no-answer"}};
+        const QStringList lines = run.lines();
+        QCOMPARE(lines.size(), expected.size());
+        QString last;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QJsonObject o = QJsonDocument::fromJson(lines.at(i).toUtf8()).object();
+            const Expected &e = expected.at(i);
+            QStringList members{"command", "event", "manufacturer", "serial", "time"};
+            if (!e.reason.isEmpty())
+                members << "reason";
+            members.sort();
+            QCOMPARE(o.keys(), members);
+            QCOMPARE(o.value("command").toString(), QStringLiteral("watch"));
+            QCOMPARE(o.value("event").toString(), e.event);
+            QCOMPARE(o.value("manufacturer").toString() + ' ' + o.value("serial").toString(), e.tag);
+            QCOMPARE(o.value("reason").toString(), e.reason);
+            const QString time = o.value("time").toString();
+            QVERIFY2(EventLine.match(time + " x").hasMatch() && time >= last, qPrintable(time));
+            last = time;
+        }
+    }
+
+    // Standard output holds the events alone; the cycles' trouble is told on
+    // standard error, once a run.
+    void shouldTellTheCyclesTroubleOnStandardErrorOnceARun()
+    {
+        const Run run = watchEvents(QStringLiteral("AbbbcA"), {});
+        QCOMPARE(run.exitCode, exitcode::Success);
+        QCOMPARE(eventsOf(run), QStringList{QStringLiteral("arrived ") + Tag});
+        const QString program = tavo::cli::texts::Program + QStringLiteral(": ");
+        QCOMPARE(run.err, program + "bad-block-check\n" + program + "bad-tag-crc\n");
+    }
+
+    // A reader unplugged is a cycle without an answer each time it is tried
+    // again: away long enough, the tag on it is taken to have left.
+    void shouldEndAStayWhileTheReaderIsAway()
+    {
+        Rig rig;
+        VirtualReader &reader = rig.addReader();
+        const QString link = reader.linkPath();
+        QProcess p;
+        unplugDuringWatch(rig, reader, p, {"--events", "--json", "--interval", "20"});
+        QByteArray err;
+        const QString lost = tavo::cli::texts::LineLost.arg(link);
+        QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains(lost.toUtf8()), 10000);
+        QTest::qWait(1000); // fifty tries to open it again, five of them enough
+        reader.clearRequests();
+        QVERIFY(reader.start(link));
+        QTRY_VERIFY_WITH_TIMEOUT(reader.requests().size() >= 2, 10000);
+        p.terminate();
+        const Run run = Rig::finish(p);
+        QCOMPARE(run.exitCode, exitcode::Success);
+        QStringList events;
+        for (const QString &line : run.lines()) {
+            const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+            events << (o.value("event").toString() + ' ' + o.value("reason").toString()).trimmed();
+        }
+        QCOMPARE(events, (QStringList{"arrived", "left no-answer", "arrived"}));
     }
 
     // The reader unplugged and plugged in again: the same link, another line behind it.
