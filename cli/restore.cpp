@@ -207,6 +207,7 @@ void Restore::lock(Step &s)
     const Result locked = m_session.operation(command::Lock, values(s.page, QString(), m_password));
     const PageRead read = readTagPage(m_session, s.page, m_password);
     if (read.found && read.found->locked) {
+        s.asImage = true;
         s.outcome = QStringLiteral("locked");
         s.line = texts::RestoreLockedNow.arg(s.page);
         return;
@@ -232,7 +233,8 @@ void Restore::lockAll()
         pages << s.page;
     if (m_locks.isEmpty())
         return;
-    if (!confirmLocks(pages)) {
+    // Locks that will not be sent are not asked about; the report names them.
+    if (!m_stopped && !m_state.stop && !confirmLocks(pages)) {
         for (Step &s : m_locks)
             notDone(s, texts::RestoreLockDeclined);
         return;
@@ -275,8 +277,9 @@ int Restore::run()
             write(s);
         writesHold = writesHold && s.asImage;
     }
-    // Locks only once every write has been read back as written.
-    if (m_job.applyLocks && writesHold && !m_state.stop && !m_stopped)
+    // Locks only once every write has been read back as written; a signal
+    // that came meanwhile leaves them not done.
+    if (m_job.applyLocks && writesHold)
         lockAll();
     return report();
 }
