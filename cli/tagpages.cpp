@@ -3,6 +3,7 @@
 #include "cli/clitexts.h"
 #include "cli/output.h"
 #include "cli/session.h"
+#include "cli/verify.h"
 #include "transponder/readpage.h"
 
 namespace tavo::cli {
@@ -43,7 +44,7 @@ TagIdentity identityOf(const PageImage &page03) { return {page03.data.left(2), p
 
 int pageUnread(const QString &command, const PageRead &read, bool json)
 {
-    const QString why = read.read.response.trimmed().isEmpty() ? read.read.outcome : read.read.response.trimmed();
+    const QString why = readBackWhy(read.read);
     Result r = read.read;
     r.command = command;
     r.messages = {texts::PageUnread.arg(read.page, why)};

@@ -91,7 +91,7 @@ _tavo_cli()
             _tavo_cli_devices "$cur"
             return
             ;;
-        --settings | --log-file | --output | --values | --results)
+        --settings | --log-file | --output | --values | --results | --password-file)
             _tavo_cli_files "$cur"
             return
             ;;
