@@ -449,7 +449,7 @@ private slots:
             // The password is never shown, neither the tag's nor the image's.
             QVERIFY2(!run.out.contains("7E") && !run.out.contains("3C"), qPrintable(run.out));
             if (!row.unread.isEmpty()) {
-                QVERIFY2(run.err.contains(texts::PageUnread.arg(row.unread, tavo::link::texts::Timeout.trimmed())),
+                QVERIFY2(run.err.contains(texts::PageUnread.arg(row.unread, texts::ReadBackNoReply)),
                          qPrintable(run.err));
                 QVERIFY2(json || run.out.isEmpty(), qPrintable(run.out));
             } else if (!json) {
