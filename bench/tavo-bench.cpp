@@ -600,7 +600,6 @@ void benchBatch(int tags)
     const QString folder = QCoreApplication::applicationDirPath();
     struct statfs fs {};
     const bool onTmpfs = ::statfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
-    const double sync = timeSyncedAppend(folder, 50);
     std::printf("\ntavo-cli batch, page 08, %d blank tags laid one after another; results file in %s%s\n", tags,
                 qPrintable(folder), onTmpfs ? " (a tmpfs: its syncs cost nothing)" : "");
     std::printf("  a tag's time: from the reply to the read that saw it to its outcome record on disk (its\n"
@@ -610,10 +609,12 @@ void benchBatch(int tags)
         {"batch: seen to record on disk", {}, 2, "its write + read back"},
         {"batch --lock: seen to record on disk", {"--lock", "--yes"}, 4, "write, read back, lock, read back"},
         {"batch --log-file: seen to record on disk", {}, 2, "its write + read back", 0, true},
-        {"batch after 10000 tags: seen to record", {}, 2, "its write + read back", 10000},
+        {"batch after 100000 tags: seen to record", {}, 2, "its write + read back", 100000},
     };
     for (const BatchCase &c : cases) {
         const QList<TagTimes> times = runBatch(c, tags, folder);
+        // Right after the run: what a sync costs depends on what else the disk is doing.
+        const double sync = timeSyncedAppend(folder, 20);
         const double total = median(each(times, &TagTimes::total));
         const double exchanges = median(each(times, &TagTimes::exchanges));
         std::printf("\n");
