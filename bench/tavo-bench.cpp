@@ -12,13 +12,23 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <optional>
 
+#include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -327,6 +337,304 @@ void benchContinuousRead(int seconds)
           "the memory before it started");
 }
 
+// What the batch's watch sees of one run: each request coming in at the
+// reader, each reply going out, each line on the batch's standard output,
+// on one clock. A record's line is printed once the record is synced, so
+// its arrival is the record on disk, seen from outside.
+class BatchWatch : public QObject {
+public:
+    enum class Kind { Request, Reply, Line };
+    struct Event {
+        double at = 0; // ms
+        Kind kind = Kind::Request;
+        QByteArray text; // a line of standard output
+    };
+
+    BatchWatch(tavo::sim::VirtualReader &reader, QProcess &batch) : m_batch(batch)
+    {
+        m_clock.start();
+        connect(&reader, &tavo::sim::VirtualReader::requestReceived, this, [this] { note(Kind::Request); });
+        connect(&reader, &tavo::sim::VirtualReader::replySent, this, [this] { note(Kind::Reply); });
+        connect(&batch, &QProcess::readyReadStandardOutput, this, [this] {
+            while (m_batch.canReadLine())
+                note(Kind::Line, m_batch.readLine().trimmed());
+        });
+        connect(&batch, &QProcess::finished, this, [this] { stopWaiting(); });
+    }
+
+    double now() const { return double(m_clock.nsecsElapsed()) / 1e6; }
+    const QList<Event> &events() const { return m_events; }
+
+    // Runs the event loop (never a sleep: the reader in this process must
+    // answer on time) until done holds or ms have passed; done is asked
+    // each time something happens.
+    bool waitUntil(const std::function<bool()> &done, int ms)
+    {
+        if (done())
+            return true;
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        m_done = done;
+        m_loop = &loop;
+        timer.start(ms);
+        loop.exec();
+        m_loop = nullptr;
+        m_done = nullptr;
+        return done();
+    }
+
+    qsizetype count(Kind kind) const
+    {
+        return std::count_if(m_events.cbegin(), m_events.cend(), [kind](const Event &e) { return e.kind == kind; });
+    }
+
+private:
+    void note(Kind kind, const QByteArray &text = {})
+    {
+        m_events.append({now(), kind, text});
+        if (m_loop && m_done && m_done())
+            m_loop->quit();
+    }
+    void stopWaiting()
+    {
+        if (m_loop)
+            m_loop->quit();
+    }
+
+    QProcess &m_batch;
+    QElapsedTimer m_clock;
+    QList<Event> m_events;
+    QEventLoop *m_loop = nullptr;
+    std::function<bool()> m_done;
+};
+
+bool isOutcomeLine(const QByteArray &line)
+{
+    const QJsonObject o = QJsonDocument::fromJson(line).object();
+    return o.contains(QStringLiteral("outcome")) && o.value(QStringLiteral("outcome")).toString() != "pending";
+}
+
+bool isPendingLine(const QByteArray &line)
+{
+    return QJsonDocument::fromJson(line).object().value(QStringLiteral("outcome")).toString() == "pending";
+}
+
+// One tag in the batch, in ms: from the reply to the read that saw it to
+// its outcome record on disk, and what that time is made of.
+struct TagTimes {
+    double total = 0;      // the read's reply out to the outcome record's line in
+    double fromRead = 0;   // the same from the read's request coming in
+    double seeingRead = 0; // that read's request in to its reply out
+    double exchanges = 0;  // the tag's own exchanges, each request in to reply out, summed
+    double toWrite = 0;    // the read's reply out to the write's request in: the pending record
+    double between = 0;    // each reply out to the next request in, summed: the line and the batch's turn
+    double toRecord = 0;   // the last reply out to the outcome record's line in
+};
+
+// The tag laid at the time given, from the watch's events; none when its
+// exchanges are not the expected ones or no outcome record came.
+std::optional<TagTimes> tagTimes(const QList<BatchWatch::Event> &events, double laid, int exchanges)
+{
+    using Kind = BatchWatch::Kind;
+    // The reader answers every request, in order: the n-th reply is the n-th request's.
+    QList<double> in;
+    QList<double> out;
+    double recorded = -1;
+    for (const BatchWatch::Event &e : events) {
+        if (e.kind == Kind::Request)
+            in << e.at;
+        else if (e.kind == Kind::Reply)
+            out << e.at;
+        else if (recorded < 0 && e.at >= laid && isOutcomeLine(e.text))
+            recorded = e.at;
+    }
+    qsizetype first = 0;
+    while (first < in.size() && in[first] < laid)
+        ++first;
+    qsizetype last = first;
+    while (last + 1 < in.size() && in[last + 1] < recorded)
+        ++last;
+    if (recorded < 0 || last - first != exchanges || last >= out.size())
+        return std::nullopt;
+    TagTimes t;
+    t.total = recorded - out[first];
+    t.fromRead = recorded - in[first];
+    t.seeingRead = out[first] - in[first];
+    t.toWrite = in[first + 1] - out[first];
+    for (qsizetype k = first + 1; k <= last; ++k) {
+        t.exchanges += out[k] - in[k];
+        if (k < last)
+            t.between += in[k + 1] - out[k];
+    }
+    t.toRecord = recorded - out[last];
+    return t;
+}
+
+// A results file as a long shift leaves it: tags records, each a pending and
+// a verified line, the counter's first values given.
+bool writeEarlierTags(const QString &path, int tags)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray text = "time,manufacturer,serial,page,value,outcome,status\n";
+    for (int i = 1; i <= tags; ++i) {
+        const QByteArray serial = QByteArray::number(i, 16).toUpper().rightJustified(6, '0');
+        const QByteArray value = QByteArray::number(i, 16).toUpper().rightJustified(10, '0');
+        const QByteArray head = "2027-01-03T09:30:00.000Z,EE," + serial + ",08," + value;
+        text += head + ",pending,\n" + head + ",verified,0\n";
+    }
+    return f.write(text) == text.size() && f.flush();
+}
+
+struct BatchCase {
+    const char *title;
+    QStringList options;
+    int exchanges = 2;   // the tag's own: write and read back, lock and its read-back
+    const char *against; // what they are
+    int earlierTags = 0; // records in the results file before the run
+    bool logged = false; // every exchange logged, in the folder
+};
+
+// A batch over a tray of blank tags laid one after another, each taken away
+// once its record is on disk and the next laid once the batch has seen the
+// field empty. The results file is in folder, which should be on the disk
+// the line's files will be on: its syncs are part of the figure. Empty when
+// the batch did not end well.
+QList<TagTimes> runBatch(const BatchCase &c, int tags, const QString &folder)
+{
+    clitest::Rig rig;
+    tavo::sim::VirtualReader &reader = rig.addReader(1);
+    rig.writeIni();
+    reader.model().takeTag();
+    QTemporaryDir here(folder + QStringLiteral("/batch-XXXXXX"));
+    const QString results = here.filePath(QStringLiteral("results.csv"));
+    if (c.earlierTags > 0 && !writeEarlierTags(results, c.earlierTags))
+        return {};
+    QStringList args{"batch", "08",     "--counter", "0000000001", "--count",    QString::number(tags), "--results",
+                     results, "--json", "--port",    "1",          "--settings", rig.iniPath()};
+    args << c.options;
+    if (c.logged)
+        args << "--log-file" << here.filePath(QStringLiteral("TAVO-Log.txt"));
+    QProcess batch;
+    batch.setProgram(QStringLiteral(TAVO_CLI_EXE));
+    batch.setArguments(args);
+    batch.setStandardInputFile(QProcess::nullDevice());
+    BatchWatch watch(reader, batch);
+    using Kind = BatchWatch::Kind;
+    const auto outcomes = [&watch] {
+        return std::count_if(watch.events().cbegin(), watch.events().cend(),
+                             [](const BatchWatch::Event &e) { return e.kind == Kind::Line && isOutcomeLine(e.text); });
+    };
+    const auto running = [&batch] { return batch.state() != QProcess::NotRunning; };
+    batch.start();
+    // Its first cycle, once the line has been quiet.
+    watch.waitUntil([&watch] { return watch.count(Kind::Reply) > 0; }, 5000);
+    QList<double> laid;
+    for (int i = 0; i < tags && running(); ++i) {
+        const auto recorded = outcomes();
+        reader.model().layTag(reader.model().addBlankTag());
+        laid << watch.now();
+        if (!watch.waitUntil([&] { return outcomes() > recorded || !running(); }, 5000))
+            break;
+        reader.model().takeTag();
+        const qsizetype replies = watch.count(Kind::Reply);
+        watch.waitUntil([&] { return watch.count(Kind::Reply) > replies || !running(); }, 1000);
+    }
+    if (!watch.waitUntil([&] { return !running(); }, 5000)) {
+        batch.kill();
+        batch.waitForFinished();
+    }
+    if (batch.exitStatus() != QProcess::NormalExit || batch.exitCode() != 0) {
+        std::printf("  (the batch ended with %d: %s)\n", batch.exitCode(),
+                    batch.readAllStandardError().trimmed().constData());
+        return {};
+    }
+    QList<TagTimes> times;
+    for (const double at : laid) {
+        if (const std::optional<TagTimes> t = tagTimes(watch.events(), at, c.exchanges))
+            times << *t;
+    }
+    return times;
+}
+
+// One record's line appended to a file in folder and synced, as the batch
+// appends its records: the median of n, in ms.
+double timeSyncedAppend(const QString &folder, int n)
+{
+    QTemporaryDir here(folder + QStringLiteral("/sync-XXXXXX"));
+    const QByteArray path = QFile::encodeName(here.filePath(QStringLiteral("records.csv")));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    const QByteArray line = "2027-01-03T09:30:00.388Z,15,000001,08,0123456789,verified,0\n";
+    QList<double> times;
+    for (int i = 0; i < n; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        if (::write(fd, line.constData(), size_t(line.size())) != line.size() || ::fsync(fd) != 0)
+            break;
+        times << double(clock.nsecsElapsed()) / 1e6;
+    }
+    ::close(fd);
+    return times.size() == n ? median(times) : -1;
+}
+
+QList<double> each(const QList<TagTimes> &times, double TagTimes::*field)
+{
+    QList<double> values;
+    for (const TagTimes &t : times)
+        values << t.*field;
+    return values;
+}
+
+// The batch's time per tag beside the sum of the tag's exchanges at the
+// reader: what the batch adds to the line's own time, the two synced
+// records above all.
+void benchBatch(int tags)
+{
+    // The build folder: the disk the program's own files are on, not a tmpfs.
+    const QString folder = QCoreApplication::applicationDirPath();
+    struct statfs fs {};
+    const bool onTmpfs = ::statfs(QFile::encodeName(folder).constData(), &fs) == 0 && fs.f_type == TMPFS_MAGIC;
+    std::printf("\ntavo-cli batch, page 08, %d blank tags laid one after another; results file in %s%s\n", tags,
+                qPrintable(folder), onTmpfs ? " (a tmpfs: its syncs cost nothing)" : "");
+    std::printf("  a tag's time: from the reply to the read that saw it to its outcome record on disk (its\n"
+                "  line on standard output); its exchanges: each request's arrival at the reader to its reply\n"
+                "  going out, summed\n");
+    const QList<BatchCase> cases{
+        {"batch: seen to record on disk", {}, 2, "its write + read back"},
+        {"batch --lock: seen to record on disk", {"--lock", "--yes"}, 4, "write, read back, lock, read back"},
+        {"batch --log-file: seen to record on disk", {}, 2, "its write + read back", 0, true},
+        {"batch after 100000 tags: seen to record", {}, 2, "its write + read back", 100000},
+    };
+    for (const BatchCase &c : cases) {
+        const QList<TagTimes> times = runBatch(c, tags, folder);
+        // Right after the run: what a sync costs depends on what else the disk is doing.
+        const double sync = timeSyncedAppend(folder, 20);
+        const double total = median(each(times, &TagTimes::total));
+        const double exchanges = median(each(times, &TagTimes::exchanges));
+        std::printf("\n");
+        print(c.title, total, "ms", exchanges, c.against);
+        printSpread("", each(times, &TagTimes::total));
+        print("  its exchanges at the reader, in to out", exchanges, "ms",
+              c.exchanges * double(tavo::sim::VirtualReader::DefaultReplyDelayMs),
+              qPrintable(QStringLiteral("%1 reply delays").arg(c.exchanges)));
+        print("  from the arrival of the read that saw it", median(each(times, &TagTimes::fromRead)), "ms",
+              median(each(times, &TagTimes::seeingRead)) + exchanges, "that read and its exchanges");
+        print("  the read's reply out to the write in", median(each(times, &TagTimes::toWrite)), "ms", total,
+              "the tag's time");
+        print("  between its exchanges, summed", median(each(times, &TagTimes::between)), "ms", total,
+              "the tag's time");
+        print("  its last reply out to the record on disk", median(each(times, &TagTimes::toRecord)), "ms", total,
+              "the tag's time");
+        print("  2 records appended and synced, here", sync < 0 ? -1 : 2 * sync, "ms", total, "the tag's time");
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -394,6 +702,7 @@ int main(int argc, char *argv[])
     print("console: launch to its version request", median(launches), "ms", timing::ExchangeWaitMs,
           "the version query's 500 ms wait");
     printSpread("", launches);
+    benchBatch(runs);
     std::printf("\n");
     benchContinuousRead(seconds);
     return 0;

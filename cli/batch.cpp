@@ -57,6 +57,15 @@ private:
     // The end once no value is left to give and none is held for a tag that
     // may come back; a counter that would run past its width ends it too.
     std::optional<End> usedUp() const;
+    // The next value to give, and why there is none, as the results file
+    // stands. Finding it walks the values from the first, which on a long
+    // file costs more than a tag's exchanges: it is found again only after a
+    // record, and then not before it is asked for, between the tags.
+    struct NextValue {
+        std::optional<QString> value;
+        QString why;
+    };
+    const NextValue &nextValue() const;
     // A tag just laid in the field: settled, told it is done, or programmed.
     std::optional<End> take(const TagIdentity &tag);
     bool settle(const TagIdentity &tag, const BatchRecord &held, std::optional<End> *end);
@@ -73,6 +82,7 @@ private:
     const BatchValues &m_values;
     QString m_history;
     int m_programmed = 0;
+    mutable std::optional<NextValue> m_next; // none since the last record
 };
 
 BatchRecord Batch::recordFor(const TagIdentity &tag, const QString &value, const Attempt &a) const
@@ -80,8 +90,19 @@ BatchRecord Batch::recordFor(const TagIdentity &tag, const QString &value, const
     return {now(), tag, m_job.values.page, value, a.outcome, QString::number(a.status)};
 }
 
+const Batch::NextValue &Batch::nextValue() const
+{
+    if (!m_next) {
+        NextValue next;
+        next.value = m_values.next([this](const QString &v) { return m_results.isGiven(v); }, &next.why);
+        m_next = next;
+    }
+    return *m_next;
+}
+
 bool Batch::record(const BatchRecord &r, std::optional<End> *end, const QString &detail)
 {
+    m_next.reset();
     QString why;
     if (!m_results.append(r, &why)) {
         *end = End{exitcode::ResultsError, texts::ResultsNotWritten.arg(m_job.resultsFile, why)};
@@ -145,11 +166,11 @@ Attempt Batch::attempt(const QString &value)
 
 std::optional<End> Batch::usedUp() const
 {
-    QString why;
-    if (m_values.next([this](const QString &v) { return m_results.isGiven(v); }, &why))
+    const NextValue &next = nextValue();
+    if (next.value)
         return std::nullopt;
-    if (!why.isEmpty())
-        return End{exitcode::Usage, why};
+    if (!next.why.isEmpty())
+        return End{exitcode::Usage, next.why};
     if (!m_results.unsettled().isEmpty())
         return std::nullopt;
     return End{exitcode::Success, texts::BatchUsedUp};
@@ -157,8 +178,8 @@ std::optional<End> Batch::usedUp() const
 
 std::optional<End> Batch::program(const TagIdentity &tag)
 {
-    QString why;
-    const std::optional<QString> value = m_values.next([this](const QString &v) { return m_results.isGiven(v); }, &why);
+    // A copy: the pending record below lets go of the one held.
+    const std::optional<QString> value = nextValue().value;
     if (!value) {
         // Only values held for other tags are left: this tag waits for none.
         err(texts::BatchNoValueFor.arg(tag.text()));
