@@ -22,6 +22,8 @@ inline constexpr int VerifyFailed = 8;
 inline constexpr int Differs = 9;
 // batch: its results file could not be written; nothing more is written to a tag.
 inline constexpr int ResultsError = 11;
+// batch --pool and pool: the database could not be reached, or went away.
+inline constexpr int PoolError = 12;
 // Standard output could not be written (a full disk, /dev/full); a reader of
 // it that went away is no failure.
 inline constexpr int OutputError = 10;
@@ -38,6 +40,7 @@ inline const QString BadTagCrc = QStringLiteral("bad-tag-crc");
 inline const QString PortError = QStringLiteral("port-error");   // the port could not be opened
 inline const QString PortClosed = QStringLiteral("port-closed"); // watch --no-reopen: the line closed
 inline const QString LogError = QStringLiteral("log-error");     // the log could not be opened or written
+inline const QString PoolError = QStringLiteral("pool-error");   // the database could not be reached
 
 // write --verify: read back as written; read back other data; the read-back failed.
 inline const QString Verified = QStringLiteral("verified");
@@ -180,6 +183,38 @@ inline const QString BatchResults = QStringLiteral("batch takes --results FILE")
 inline const QString BatchLockConfirm =
     QStringLiteral("Locking page %1 of every tag cannot be undone. Lock them? [y/N] ");
 inline const QString BatchLockDeclined = QStringLiteral("locking was declined: nothing was sent");
+// pool. %1 why.
+inline const QString PoolUnreachable = QStringLiteral("the database could not be reached: %1");
+inline const QString PoolLost = QStringLiteral("the database went away: %1");
+// %1 why the URL is refused.
+inline const QString PoolUrl = QStringLiteral("the pool's URL: %1");
+// %1 what was typed.
+inline const QString PoolActions = QStringLiteral("pool takes init, status, export or settle, not '%1'");
+inline const QString PoolExportCsv = QStringLiteral("pool export writes the record as CSV: give --csv");
+inline const QString PoolValuesOrCounter =
+    QStringLiteral("pool init takes --values FILE, or --counter START[+STEP] with --count N");
+inline const QString PoolCounterCount = QStringLiteral("pool init --counter takes --count N, how many values");
+inline const QString PoolPage = QStringLiteral("pool init takes --page PAGE");
+// %1 how many, %2 the page.
+inline const QString PoolMade = QStringLiteral("a pool of %1 values for page %2");
+// %1 the page, %2 left, %3 given, %4 pending, %5 failed.
+inline const QString PoolStatusLine = QStringLiteral("page %1: %2 left, %3 given, %4 pending, %5 failed");
+// %1 how many, %2 the station.
+inline const QString PoolPendingAt = QStringLiteral("  %1 pending at %2");
+// %1 the tag.
+inline const QString PoolNothingToSettle = QStringLiteral("%1 holds no claim to settle");
+// %1 the tag, %2 the value claimed for it, %3 what it holds.
+inline const QString PoolSettledGiven = QStringLiteral("%1 holds %2: settled, given");
+inline const QString PoolSettledFreed = QStringLiteral("%1 holds %3, not %2: settled, %2 free for another tag");
+// %1 the tag, %2 the station.
+inline const QString PoolClaimedElsewhere =
+    QStringLiteral("%1 has a claim pending at %2: settle it there, or with tavo-cli pool settle");
+// %1 the tag, %2 the value, %3 the station, %4 when.
+inline const QString PoolAlready = QStringLiteral("%1 was programmed with %2 at %3, %4");
+inline const QString PoolNotWritten =
+    QStringLiteral("the outcome of %1 could not be recorded (%2): its claim stays pending");
+inline const QString BatchSourceOrPool =
+    QStringLiteral("batch takes --values FILE or --counter START[+STEP] with --results FILE, or --pool URL");
 // %1 the image's file, %2 the image's tag, %3 the tag in the field.
 inline const QString RestoreOtherTag =
     QStringLiteral("%1 is an image of %2, and the tag in the field is %3 (--other-tag writes it anyway)");
@@ -208,6 +243,7 @@ inline const QString Dump = QStringLiteral("dump");
 inline const QString Restore = QStringLiteral("restore");
 inline const QString Diff = QStringLiteral("diff");
 inline const QString Batch = QStringLiteral("batch");
+inline const QString Pool = QStringLiteral("pool");
 } // namespace command
 
 } // namespace tavo::cli

@@ -76,6 +76,13 @@ const QList<Command> &commands()
                      QStringLiteral("the next of --values FILE or --counter START[+STEP], read back,"),
                      QStringLiteral("recorded in --results FILE (a CSV file that survives a crash)")},
          .run = batchCommand},
+        {.name = command::Pool,
+         .arguments = 2,
+         .synopsis = QStringLiteral("pool ACTION URL"),
+         .summary = {QStringLiteral("a pool of values in a PostgreSQL database for batch --pool URL:"),
+                     QStringLiteral("init (--values FILE | --counter START+STEP --count N) --page PAGE,"),
+                     QStringLiteral("status, export --csv, settle (the tag in the field)")},
+         .run = poolCommand},
     };
     return table;
 }

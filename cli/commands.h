@@ -85,5 +85,6 @@ int dumpCommand(const Job &job, Context &context);      // dump.cpp
 int restoreCommand(const Job &job, Context &context);   // restore.cpp
 int diffCommand(const Job &job, Context &context);      // diff.cpp
 int batchCommand(const Job &job, Context &context);     // batch.cpp
+int poolCommand(const Job &job, Context &context);      // poolcommand.cpp
 
 } // namespace tavo::cli

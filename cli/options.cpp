@@ -163,6 +163,17 @@ struct Parser {
                               QStringLiteral("batch: after a tag that failed, go on with the next (next, the "
                                              "default) or end with its status (stop)."),
                               QStringLiteral("what")};
+    QCommandLineOption pool{QStringLiteral("pool"),
+                            QStringLiteral("batch: the values and the record in the PostgreSQL database at <url> "
+                                           "(postgresql://HOST/DATABASE), shared by every station of a line."),
+                            QStringLiteral("url")};
+    QCommandLineOption station{QStringLiteral("station"),
+                               QStringLiteral("batch --pool, pool settle: this station's name in the records "
+                                              "(default: the host's name and the reader's device)."),
+                               QStringLiteral("name")};
+    QCommandLineOption page{QStringLiteral("page"), QStringLiteral("pool init: the page the pool's values are for."),
+                            QStringLiteral("page")};
+    QCommandLineOption csv{QStringLiteral("csv"), QStringLiteral("pool export: the record as a results file's CSV.")};
     QCommandLineOption noReaderAfter{
         QStringLiteral("no-reader-after"),
         QStringLiteral("batch: end with exit status 3 when the reader has not answered for <ms> (default 5000)."),
@@ -180,6 +191,7 @@ struct Parser {
                            output,  withPassword, force,    dryRun,   otherTag, applyLocks,   values,
                            counter, results,      lock,     retries,  onFail,   noReaderAfter});
         parser.addOptions({passwordFile, events});
+        parser.addOptions({pool, station, page, csv});
         parser.addPositionalArgument(QStringLiteral("command"), commandNames());
         parser.addPositionalArgument(QStringLiteral("args"),
                                      QStringLiteral("PAGE, and DATA for write; FILE for restore and diff."),
@@ -211,16 +223,28 @@ Parsed withOptions(const QCommandLineParser &p, const Parser &o, Job job)
     job.verify = p.isSet(o.verify);
     if (job.verify && job.command != command::Write)
         return usage(QStringLiteral("--verify goes with write only"));
-    // Each of these belongs to one command.
-    const std::pair<const QCommandLineOption &, const QString &> owned[] = {
-        {o.output, command::Dump},         {o.withPassword, command::Dump}, {o.force, command::Dump},
-        {o.dryRun, command::Restore},      {o.otherTag, command::Restore},  {o.applyLocks, command::Restore},
-        {o.values, command::Batch},        {o.counter, command::Batch},     {o.results, command::Batch},
-        {o.lock, command::Batch},          {o.retries, command::Batch},     {o.onFail, command::Batch},
-        {o.noReaderAfter, command::Batch}, {o.events, command::Watch}};
-    for (const auto &[option, owner] : owned) {
-        if (p.isSet(option) && job.command != owner)
-            return usage(QStringLiteral("--%1 goes with %2 only").arg(option.names().first(), owner));
+    // Each of these belongs to one command, or two.
+    const std::pair<const QCommandLineOption &, QStringList> owned[] = {{o.output, {command::Dump}},
+                                                                        {o.withPassword, {command::Dump}},
+                                                                        {o.force, {command::Dump}},
+                                                                        {o.dryRun, {command::Restore}},
+                                                                        {o.otherTag, {command::Restore}},
+                                                                        {o.applyLocks, {command::Restore}},
+                                                                        {o.values, {command::Batch, command::Pool}},
+                                                                        {o.counter, {command::Batch, command::Pool}},
+                                                                        {o.results, {command::Batch}},
+                                                                        {o.lock, {command::Batch}},
+                                                                        {o.retries, {command::Batch}},
+                                                                        {o.onFail, {command::Batch}},
+                                                                        {o.noReaderAfter, {command::Batch}},
+                                                                        {o.events, {command::Watch}},
+                                                                        {o.pool, {command::Batch}},
+                                                                        {o.station, {command::Batch, command::Pool}},
+                                                                        {o.page, {command::Pool}},
+                                                                        {o.csv, {command::Pool}}};
+    for (const auto &[option, owners] : owned) {
+        if (p.isSet(option) && !owners.contains(job.command))
+            return usage(QStringLiteral("--%1 goes with %2 only").arg(option.names().first(), owners.join(" and ")));
     }
     if (p.isSet(o.output))
         job.output = p.value(o.output);
@@ -235,6 +259,15 @@ Parsed withOptions(const QCommandLineParser &p, const Parser &o, Job job)
         job.counter = p.value(o.counter);
     job.resultsFile = p.value(o.results);
     job.lock = p.isSet(o.lock);
+    if (p.isSet(o.pool))
+        job.pool = p.value(o.pool);
+    job.poolPage = p.value(o.page);
+    job.csv = p.isSet(o.csv);
+    job.station = p.value(o.station);
+    // The values and counter of a new pool.
+    if (job.command == command::Pool && (p.isSet(o.values) || p.isSet(o.counter) || p.isSet(o.count)) &&
+        job.poolAction != QLatin1String("init"))
+        return usage(QStringLiteral("--values, --counter and --count go with pool init only"));
     if (p.isSet(o.retries) && (!isWholeNumber(p.value(o.retries), &job.retries) || job.retries < 0))
         return usage(QStringLiteral("--retries takes a number of tries, 0 or more"));
     if (p.isSet(o.onFail) && p.value(o.onFail) != QLatin1String("stop") && p.value(o.onFail) != QLatin1String("next"))
@@ -284,6 +317,11 @@ Parsed parseArguments(const QStringList &arguments)
 
     Job job;
     job.command = command->name;
+    if (command->name == command::Pool) {
+        job.poolAction = args.value(1);
+        job.poolUrl = args.value(2);
+        return withOptions(p, o, job);
+    }
     if (command->takesFile)
         job.file = args.value(1);
     else

@@ -56,6 +56,13 @@ struct Job {
     int retries = 0;
     bool stopOnFail = false;
     int noReaderAfterMs = 5000;
+    // pool, and batch --pool
+    std::optional<QString> pool; // batch: the database's URL
+    QString poolAction;          // pool: init, status, export, settle
+    QString poolUrl;
+    QString poolPage; // pool init --page
+    bool csv = false; // pool export --csv
+    QString station;  // the name the records give this station; empty: host and device
 };
 
 // What the command line asks for: a job, a text to print and end with

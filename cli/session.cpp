@@ -9,6 +9,7 @@
 #include "transponder/tagtexts.h"
 
 #include <QElapsedTimer>
+#include <QSysInfo>
 
 #include <algorithm>
 
@@ -151,6 +152,13 @@ Session::Opened Session::open(const LineChoice &choice)
         return {exitcode::PortError, refusedPortsReport()};
     return {exitcode::NoReply,
             terminalLines(texts::NoReaderFound.arg(link::FirstSearchPort).arg(link::LastSearchPort))};
+}
+
+QString stationName(const Job &job, Session &session)
+{
+    if (!job.station.isEmpty())
+        return job.station;
+    return QSysInfo::machineHostName() + QLatin1Char(':') + session.port().device();
 }
 
 bool Session::lineIsUp(bool reopen, bool *lostTold, const std::function<void(const QString &)> &note)

@@ -22,6 +22,11 @@ namespace tavo::cli {
 // the request goes to, or the refusal the operation would show.
 transponder::Plan plan(const QString &command, const PanelValues &values);
 
+class Session;
+// The name a station's records carry: --station, else the host's name and
+// the reader's device ("line3:/dev/ttyUSB0").
+QString stationName(const Job &job, Session &session);
+
 // One run of the tool: the line and the log, and the console's own
 // Connection and operations working on them. It is the operations' front
 // end (transponder::Front): their panel is the command line's values.
