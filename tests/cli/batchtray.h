@@ -4,6 +4,7 @@
 // by an operator who lays one tag after another in the field, the request
 // frames the batch is expected to send, and its results file as records.
 
+#include "cli/clitexts.h"
 #include "tests/cli/clirun.h"
 #include "tests/sim/simrequests.h"
 
@@ -27,6 +28,13 @@ inline const QByteArray CycleRead = simtest::plainRead(3); // the continuous rea
 inline const QByteArray ReadBack = simtest::plainRead(8);  // of page 08, as written
 inline const QString OldPage08 = QStringLiteral("0811223344");
 inline const QString Tag1 = QStringLiteral("15 A1B2C3");
+inline const QByteArray ResultsHeader = "time,manufacturer,serial,page,value,outcome,status\n";
+
+// A line of tavo-cli's own on standard error.
+inline QString errLine(const QString &text)
+{
+    return tavo::cli::texts::Program + QStringLiteral(": ") + text + QLatin1Char('\n');
+}
 
 // A blank tag of the tray: 15 000002 for tag 2.
 inline QString tagText(int n) { return n == 1 ? Tag1 : QStringLiteral("15 %1").arg(n, 6, 10, QLatin1Char('0')); }

@@ -28,8 +28,6 @@ const QString V3 = QStringLiteral("2123456789");
 const QString V4 = QStringLiteral("3123456789");
 const QString V5 = QStringLiteral("4123456789");
 
-QString errLine(const QString &text) { return texts::Program + QStringLiteral(": ") + text + QLatin1Char('\n'); }
-
 // One tag's try and what the batch makes of it.
 struct TagRow {
     QList<int> script; // the tag in the field at each continuous read
@@ -55,9 +53,8 @@ struct FileRow {
     QString says;
 };
 
-const QByteArray Header = "time,manufacturer,serial,page,value,outcome,status\n";
-const QByteArray OneRecord = Header + "2027-01-03T09:30:00.123Z,15,A1B2C3,08,0123456789,pending,\n"
-                                      "2027-01-03T09:30:00.388Z,15,A1B2C3,08,0123456789,verified,0\n";
+const QByteArray OneRecord = ResultsHeader + "2027-01-03T09:30:00.123Z,15,A1B2C3,08,0123456789,pending,\n"
+                                             "2027-01-03T09:30:00.388Z,15,A1B2C3,08,0123456789,verified,0\n";
 
 QProcessEnvironment farFromUtc()
 {
@@ -112,7 +109,7 @@ private slots:
                                                  "000005 " + V4 + " verified 0", "000006 " + V5 + " verified 0"}));
         // Each try's pending record before its outcome, every time in UTC
         // with milliseconds, in the order they were written.
-        QVERIFY(fileBytes(results).startsWith(Header));
+        QVERIFY(fileBytes(results).startsWith(ResultsHeader));
         const QList<QStringList> all = records(results);
         QCOMPARE(all.size(), 12);
         QDateTime last = before;
@@ -404,11 +401,11 @@ private slots:
             << FileRow{.options = values,
                        .values = "0123456789\n",
                        .results = "time,serial,value\n",
-                       .says = "its first line is not " + QString::fromLatin1(Header.trimmed())};
+                       .says = "its first line is not " + QString::fromLatin1(ResultsHeader.trimmed())};
         QTest::newRow("results with a line that is no record")
             << FileRow{.options = values,
                        .values = "0123456789\n",
-                       .results = OneRecord + "15,A1B2C3,08\n" + OneRecord.mid(Header.size()),
+                       .results = OneRecord + "15,A1B2C3,08\n" + OneRecord.mid(ResultsHeader.size()),
                        .says = "line 4 is no record"};
         QTest::newRow("results, a FIFO") << FileRow{
             .options = values, .values = "0123456789\n", .resultsAre = Make::Fifo, .says = "Not a regular file"};
@@ -514,12 +511,17 @@ private slots:
         rig.writeIni();
         QProcess p;
         Operator op(reader, {1, 0, 0});
+        bool held = false; // the results file, by the run, as the signal came
         op.setOnRequest([&](const QByteArray &frame) {
-            if (underWay ? frame == at : op.cycleReads() == 3)
-                ::kill(pid_t(p.processId()), signal);
+            if (!(underWay ? frame == at : op.cycleReads() == 3))
+                return;
+            QFile file(resultsPath(rig));
+            held = file.open(QIODevice::ReadOnly) && ::flock(file.handle(), LOCK_EX | LOCK_NB) != 0;
+            ::kill(pid_t(p.processId()), signal);
         });
         rig.start(p, batchArgs(rig, reader, {"--values", valuesFile(rig, {V1, V2})}));
         const Run run = Rig::finish(p);
+        QVERIFY(held);
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         QCOMPARE(p.exitCode(), signal);
         QCOMPARE(outcomes(resultsPath(rig)), QStringList{"A1B2C3 " + V1 + " verified 0"});

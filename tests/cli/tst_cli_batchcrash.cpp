@@ -16,10 +16,6 @@ const QString V1 = QStringLiteral("0123456789");
 const QString V2 = QStringLiteral("1123456789");
 const QString V3 = QStringLiteral("2123456789");
 
-const QByteArray Header = "time,manufacturer,serial,page,value,outcome,status\n";
-
-QString errLine(const QString &text) { return texts::Program + QStringLiteral(": ") + text + QLatin1Char('\n'); }
-
 // Whether the results file's last record is tag 1's pending record for the value.
 bool pendingLast(const QString &path, const QString &value)
 {
@@ -185,7 +181,7 @@ private slots:
         QCOMPARE(run.exitCode, exitcode::NoReply);
         QCOMPARE(run.err, errLine(texts::BatchNeverQuiet.arg(500).arg(700)));
         QCOMPARE(reader.requests(), QList<QByteArray>{});
-        QCOMPARE(fileBytes(resultsPath(rig)), Header);
+        QCOMPARE(fileBytes(resultsPath(rig)), ResultsHeader);
     }
 
     // A results file that takes no more: nothing is written to a tag whose
@@ -205,7 +201,7 @@ private slots:
         rig.writeIni();
         // Records of another page: room for the program's other files (the
         // port's lock) to be written while this one cannot grow.
-        QByteArray earlier = Header;
+        QByteArray earlier = ResultsHeader;
         for (int i = 0; i < 8; ++i)
             earlier += "2027-01-03T09:30:00.123Z,15,00000" + QByteArray::number(i) + ",09,0000000000,verified,0\n";
         writeFile(resultsPath(rig), earlier);
