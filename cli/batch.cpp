@@ -242,9 +242,12 @@ int Batch::run()
     for (const BatchRecord &held : m_results.unsettled())
         err(texts::BatchHeldAtStart.arg(held.value, held.tag.text(), held.outcome));
     // A late reply to the last request of a run that was killed must not be
-    // taken for the answer to this run's first.
-    if (!m_session.port().waitForQuiet(core::timing::ExchangeWaitMs, m_job.noReaderAfterMs)) {
-        err(texts::BatchNeverQuiet.arg(core::timing::ExchangeWaitMs).arg(m_job.noReaderAfterMs));
+    // taken for the answer to this run's first. A line that never goes quiet
+    // is given up on as a reader that never answers, after the quiet wait
+    // itself (which a --no-reader-after shorter than it could never see).
+    const int mostMs = core::timing::ExchangeWaitMs + m_job.noReaderAfterMs;
+    if (!m_session.port().waitForQuiet(core::timing::ExchangeWaitMs, mostMs)) {
+        err(texts::BatchNeverQuiet.arg(core::timing::ExchangeWaitMs).arg(mostMs));
         return exitcode::NoReply;
     }
     const link::Request request = transponder::contReadRequest();

@@ -148,12 +148,13 @@ std::optional<ResultsFile> ResultsFile::open(const QString &path, const QString 
             results.note(*record);
     }
     results.m_fd = ::dup(file.handle());
-    QByteArray start;
-    if (torn)
-        start += '\n';
-    if (lines.isEmpty())
-        start += Header.toLatin1() + '\n';
-    if (!start.isEmpty() && (!writeAll(results.m_fd, start) || ::fsync(results.m_fd) != 0))
+    // A record a crash cut short is cut off: ended by a line feed it would be
+    // a line that is no record, and every later run would refuse the file.
+    // It was never finished, so nothing was written to a tag on its word.
+    if (torn && ::ftruncate(results.m_fd, text.lastIndexOf('\n') + 1) != 0)
+        return refuse(why, QStringLiteral("%1: %2").arg(path, systemReason(errno)));
+    const QByteArray start = lines.isEmpty() ? Header.toLatin1() + '\n' : QByteArray();
+    if (!writeAll(results.m_fd, start) || ((torn || !start.isEmpty()) && ::fsync(results.m_fd) != 0))
         return refuse(why, QStringLiteral("%1: %2").arg(path, systemReason(errno)));
     return results;
 }

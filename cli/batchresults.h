@@ -59,7 +59,7 @@ public:
     // it is missing, and reads what it holds. Refused (why) when it is no
     // regular file, its header differs, a line is no record, or another run
     // holds it. A last line cut short (a crash in the middle of a write) is
-    // left out, and the next record starts on a line of its own.
+    // left out and cut off, so the next record starts on a line of its own.
     static std::optional<ResultsFile> open(const QString &path, const QString &page, QString *why);
 
     // The last record of each value and of each tag, for the batch's page.
