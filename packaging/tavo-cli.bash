@@ -124,6 +124,7 @@ _tavo_cli()
         case $command in
             read) words="01 02 03 08 09 10 11 12" ;;
             write | lock | batch) words="01 02 08 09 10 11 12" ;;
+            pool) words="init status export settle" ;;
             *)
                 if grep -qxF -- "$command FILE" <<<"$commands"; then
                     _tavo_cli_files "$cur"

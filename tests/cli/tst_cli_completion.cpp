@@ -240,11 +240,14 @@ private slots:
         for (int n = 1; n <= 50; ++n)
             ports << QString::number(n);
         ports.sort();
-        QTest::newRow("a command") << QStringList{""} << QStringList{"batch", "diff",    "dump",    "lock",  "ports",
-                                                                     "read",  "restore", "version", "watch", "write"};
+        QTest::newRow("a command") << QStringList{""}
+                                   << QStringList{"batch", "diff",    "dump",    "lock",  "pool", "ports",
+                                                  "read",  "restore", "version", "watch", "write"};
         QTest::newRow("a command begun") << QStringList{"w"} << QStringList{"watch", "write"};
         QTest::newRow("an image command begun") << QStringList{"d"} << QStringList{"diff", "dump"};
         QTest::newRow("the page of a batch") << QStringList{"batch", ""} << WritablePages;
+        QTest::newRow("what a pool does")
+            << QStringList{"pool", ""} << QStringList{"export", "init", "settle", "status"};
         QTest::newRow("an option begun") << QStringList{"--dev"} << QStringList{"--device"};
         QTest::newRow("a page to read") << QStringList{"read", ""} << AllPages;
         QTest::newRow("a page to write, after an option") << QStringList{"--json", "write", ""} << WritablePages;
