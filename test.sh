@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 # The install tests validate the desktop entry and the AppStream file, make the
 # package with its dependencies and manual pages, read the pages back and judge
 # the package with these.
-PACKAGES+=(desktop-file-utils appstream dpkg-dev help2man man-db lintian)
+PACKAGES+=(postgresql libqt6sql6-psql desktop-file-utils appstream dpkg-dev help2man man-db lintian)
 # The window is grabbed under dark desktop themes: Qt's GTK3 theme with
 # Adwaita's dark variant, and a dark qt6ct scheme (on Xvfb, from PACKAGES).
 PACKAGES+=(qt6-gtk-platformtheme gnome-themes-extra qt6ct)

@@ -1,8 +1,8 @@
-#include "cli/batchresults.h"
-#include "cli/batchvalues.h"
+#include "cli/batchledger.h"
 #include "cli/clitexts.h"
 #include "cli/commands.h"
 #include "cli/output.h"
+#include "cli/poolurl.h"
 #include "cli/result.h"
 #include "cli/session.h"
 #include "cli/tagpages.h"
@@ -37,16 +37,21 @@ struct Attempt {
 };
 
 // The batch's own end, before or beside the tags': a usage error, the
-// results file, the reader gone.
+// results file or the database, the reader gone.
 struct End {
     int code = exitcode::Success;
     QString why;
 };
 
+std::optional<End> endOf(const std::optional<BatchLedger::Failure> &failed)
+{
+    return failed ? std::optional<End>(End{failed->code, failed->why}) : std::nullopt;
+}
+
 class Batch {
 public:
-    Batch(Session &session, const Job &job, const RunState &state, ResultsFile &results, const BatchValues &values)
-        : m_session(session), m_job(job), m_state(state), m_results(results), m_values(values)
+    Batch(Session &session, const Job &job, const RunState &state, BatchLedger &ledger)
+        : m_session(session), m_job(job), m_state(state), m_ledger(ledger)
     {
     }
 
@@ -55,17 +60,8 @@ public:
 private:
     bool stopRequested() const { return m_state.stop || outputClosed() || !m_state.logFailure.isEmpty(); }
     // The end once no value is left to give and none is held for a tag that
-    // may come back; a counter that would run past its width ends it too.
-    std::optional<End> usedUp() const;
-    // The next value to give, and why there is none, as the results file
-    // stands. Finding it walks the values from the first, which on a long
-    // file costs more than a tag's exchanges: it is found again only after a
-    // record, and then not before it is asked for, between the tags.
-    struct NextValue {
-        std::optional<QString> value;
-        QString why;
-    };
-    const NextValue &nextValue() const;
+    // may come back.
+    std::optional<End> usedUp();
     // A tag just laid in the field: settled, told it is done, or programmed.
     std::optional<End> take(const TagIdentity &tag);
     bool settle(const TagIdentity &tag, const BatchRecord &held, std::optional<End> *end);
@@ -73,16 +69,15 @@ private:
     Attempt attempt(const QString &value);
     Attempt lockPage(const QString &value);
     bool record(const BatchRecord &r, std::optional<End> *end, const QString &detail = {});
+    void print(const BatchRecord &r, const QString &detail) const;
     BatchRecord recordFor(const TagIdentity &tag, const QString &value, const Attempt &a) const;
 
     Session &m_session;
     const Job &m_job;
     const RunState &m_state;
-    ResultsFile &m_results;
-    const BatchValues &m_values;
+    BatchLedger &m_ledger;
     QString m_history;
     int m_programmed = 0;
-    mutable std::optional<NextValue> m_next; // none since the last record
 };
 
 BatchRecord Batch::recordFor(const TagIdentity &tag, const QString &value, const Attempt &a) const
@@ -90,37 +85,34 @@ BatchRecord Batch::recordFor(const TagIdentity &tag, const QString &value, const
     return {now(), tag, m_job.values.page, value, a.outcome, QString::number(a.status)};
 }
 
-const Batch::NextValue &Batch::nextValue() const
+void Batch::print(const BatchRecord &r, const QString &detail) const
 {
-    if (!m_next) {
-        NextValue next;
-        next.value = m_values.next([this](const QString &v) { return m_results.isGiven(v); }, &next.why);
-        m_next = next;
-    }
-    return *m_next;
-}
-
-bool Batch::record(const BatchRecord &r, std::optional<End> *end, const QString &detail)
-{
-    m_next.reset();
-    QString why;
-    if (!m_results.append(r, &why)) {
-        *end = End{exitcode::ResultsError, texts::ResultsNotWritten.arg(m_job.resultsFile, why)};
-        return false;
-    }
     if (m_job.json) {
-        const QJsonObject o{{QStringLiteral("command"), m_job.command},
-                            {QStringLiteral("time"), r.time},
-                            {QStringLiteral("manufacturer"), r.tag.manufacturer},
-                            {QStringLiteral("serial"), r.tag.serial},
-                            {QStringLiteral("page"), r.page},
-                            {QStringLiteral("value"), r.value},
-                            {QStringLiteral("outcome"), r.outcome},
-                            {QStringLiteral("status"), r.status}};
+        QJsonObject o{{QStringLiteral("command"), m_job.command},
+                      {QStringLiteral("time"), r.time},
+                      {QStringLiteral("manufacturer"), r.tag.manufacturer},
+                      {QStringLiteral("serial"), r.tag.serial},
+                      {QStringLiteral("page"), r.page},
+                      {QStringLiteral("value"), r.value},
+                      {QStringLiteral("outcome"), r.outcome},
+                      // A pending record has no status yet.
+                      {QStringLiteral("status"), r.status.isEmpty() ? QJsonValue() : QJsonValue(r.status.toInt())}};
+        if (!m_ledger.station().isEmpty())
+            o.insert(QStringLiteral("station"), m_ledger.station());
         out(QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)));
     } else if (r.outcome != batchoutcome::Pending) {
         out(texts::BatchLine.arg(r.tag.text(), r.value, r.outcome) + detail);
     }
+}
+
+bool Batch::record(const BatchRecord &r, std::optional<End> *end, const QString &detail)
+{
+    std::optional<BatchLedger::Failure> failed;
+    if (!m_ledger.record(r, &failed)) {
+        *end = endOf(failed);
+        return false;
+    }
+    print(r, detail);
     return true;
 }
 
@@ -164,35 +156,40 @@ Attempt Batch::attempt(const QString &value)
     return m_job.lock ? lockPage(value) : Attempt{batchoutcome::Verified, exitcode::Success, {}};
 }
 
-std::optional<End> Batch::usedUp() const
+std::optional<End> Batch::usedUp()
 {
-    const NextValue &next = nextValue();
-    if (next.value)
-        return std::nullopt;
-    if (!next.why.isEmpty())
-        return End{exitcode::Usage, next.why};
-    if (!m_results.unsettled().isEmpty())
-        return std::nullopt;
-    return End{exitcode::Success, texts::BatchUsedUp};
+    std::optional<BatchLedger::Failure> failed;
+    const std::optional<BatchLedger::Done> done = m_ledger.done(&failed);
+    if (failed)
+        return endOf(failed);
+    return done ? std::optional<End>(End{done->code, done->why}) : std::nullopt;
 }
 
 std::optional<End> Batch::program(const TagIdentity &tag)
 {
-    // A copy: the pending record below lets go of the one held.
-    const std::optional<QString> value = nextValue().value;
+    std::optional<BatchLedger::Failure> failed;
+    QString why;
+    // On disk (or committed) before the write: a crash from here on leaves
+    // the value held for this tag, never given to another.
+    const QString claimed = now();
+    const std::optional<QString> value = m_ledger.claim(tag, claimed, &why, &failed);
+    if (failed)
+        return endOf(failed);
     if (!value) {
+        if (!why.isEmpty())
+            return End{exitcode::Usage, why}; // a counter that would run past its width
         // Only values held for other tags are left: this tag waits for none.
         err(texts::BatchNoValueFor.arg(tag.text()));
         return std::nullopt;
     }
-    std::optional<End> end;
-    // On disk before the write: a crash from here on leaves the value held
-    // for this tag, never given to another.
-    if (!record({now(), tag, m_job.values.page, *value, batchoutcome::Pending, QString()}, &end))
-        return end;
+    print({claimed, tag, m_job.values.page, *value, batchoutcome::Pending, QString()}, {});
     Attempt a = attempt(*value);
-    for (int retry = 0; retry < m_job.retries && a.status != exitcode::Success && !m_state.stop; ++retry)
+    // Tried again only while the value is not on the tag.
+    for (int retry = 0;
+         retry < m_job.retries && a.status != exitcode::Success && a.outcome != batchoutcome::Verified && !m_state.stop;
+         ++retry)
         a = attempt(*value);
+    std::optional<End> end;
     if (!record(recordFor(tag, *value, a), &end, a.detail))
         return end;
     if (a.status == exitcode::Success && ++m_programmed >= m_job.count && m_job.count > 0)
@@ -222,25 +219,39 @@ bool Batch::settle(const TagIdentity &tag, const BatchRecord &held, std::optiona
 
 std::optional<End> Batch::take(const TagIdentity &tag)
 {
-    const std::optional<BatchRecord> last = m_results.lastForTag(tag);
+    std::optional<BatchLedger::Failure> failed;
+    const std::optional<BatchLedger::TagState> state = m_ledger.tagState(tag, &failed);
+    if (failed)
+        return endOf(failed);
+    if (state && state->record.isProgrammed()) {
+        if (!m_job.json)
+            out(state->station.isEmpty()
+                    ? texts::BatchAlready.arg(tag.text(), state->record.value, state->record.time)
+                    : texts::PoolAlready.arg(tag.text(), state->record.value, state->record.time, state->station));
+        return std::nullopt;
+    }
+    if (state && !state->ours) {
+        // Another station's claim: that station, or pool settle, reads it back.
+        err(texts::PoolClaimedElsewhere.arg(tag.text(), state->station));
+        return std::nullopt;
+    }
     std::optional<End> end;
-    if (last && last->isUnsettled() && settle(tag, *last, &end))
+    if (state && settle(tag, state->record, &end))
         return end;
     if (end)
         return end;
-    const std::optional<BatchRecord> done = m_results.lastForTag(tag);
-    if (done && done->isProgrammed()) {
-        if (!m_job.json)
-            out(texts::BatchAlready.arg(tag.text(), done->value, done->time));
-        return std::nullopt;
-    }
     return program(tag);
 }
 
 int Batch::run()
 {
-    for (const BatchRecord &held : m_results.unsettled())
+    std::optional<BatchLedger::Failure> failed;
+    for (const BatchRecord &held : m_ledger.held(&failed))
         err(texts::BatchHeldAtStart.arg(held.value, held.tag.text(), held.outcome));
+    if (failed) {
+        err(failed->why);
+        return failed->code;
+    }
     // A late reply to the last request of a run that was killed must not be
     // taken for the answer to this run's first. A line that never goes quiet
     // is given up on as a reader that never answers, after the quiet wait
@@ -326,33 +337,80 @@ std::optional<BatchValues> valuesOf(const Job &job, QString *why)
         *why = QStringLiteral("%1: %2").arg(*job.valuesFile, reason);
     return values;
 }
+
+// The ledger a batch works with: its values and results file, checked, or
+// its pool, reached; a usage error or an unreachable database before the
+// line is opened.
+std::unique_ptr<BatchLedger> ledgerFor(const Job &job, int *code, QString *why)
+{
+    *code = exitcode::Usage;
+    if (job.pool) {
+        const std::optional<PoolAddress> address = parsePoolUrl(*job.pool, why);
+        if (!address) {
+            *why = texts::PoolUrl.arg(*why);
+            return nullptr;
+        }
+        std::optional<Pool> pool = Pool::open(*address, why);
+        std::optional<QString> page = pool ? pool->page(why) : std::nullopt;
+        if (!pool || !page) {
+            *code = pool ? exitcode::Usage : exitcode::PoolError;
+            *why = pool ? *why : texts::PoolUnreachable.arg(*why);
+            return nullptr;
+        }
+        if (*page != job.values.page) {
+            *why = texts::PoolOtherPage.arg(*page, job.values.page);
+            return nullptr;
+        }
+        return poolLedger(std::move(*pool), *page);
+    }
+    std::optional<BatchValues> values = valuesOf(job, why);
+    if (!values)
+        return nullptr;
+    std::optional<ResultsFile> results = ResultsFile::open(job.resultsFile, job.values.page, why);
+    if (!results)
+        return nullptr;
+    return fileLedger(std::move(*results), std::move(*values), job.resultsFile);
+}
+
+QString checkedOptions(const Job &job)
+{
+    if (valueDigits(job.values.page) == 0)
+        return texts::BatchPage.arg(job.values.page);
+    if (job.pool && (job.valuesFile || job.counter || !job.resultsFile.isEmpty()))
+        return texts::BatchSourceOrPool;
+    if (!job.pool && job.valuesFile.has_value() == job.counter.has_value())
+        return texts::BatchValuesOrCounter;
+    if (!job.pool && job.resultsFile.isEmpty())
+        return texts::BatchResults;
+    if (job.lock && !job.yes && !::isatty(0))
+        return texts::LockNeedsYes;
+    return {};
+}
 } // namespace
 
-// One tag after another on one open line: the values and the results file
-// are checked, and locking confirmed, before the line is opened.
+// One tag after another on one open line: the values and the record are
+// checked (or the pool reached), and locking confirmed, before the line is
+// opened.
 int batchCommand(const Job &typed, Context &context)
 {
     Job job = typed;
     job.values.page = transponder::padPage(typed.values.page);
+    const QString wrong = checkedOptions(job);
+    if (!wrong.isEmpty())
+        return fail(job.command, outcome::NotSent, exitcode::Usage, {wrong}, job.json);
+    int code = 0;
     QString why;
-    if (valueDigits(job.values.page) == 0)
-        why = texts::BatchPage.arg(job.values.page);
-    else if (job.valuesFile.has_value() == job.counter.has_value())
-        why = texts::BatchValuesOrCounter;
-    else if (job.resultsFile.isEmpty())
-        why = texts::BatchResults;
-    else if (job.lock && !job.yes && !::isatty(0))
-        why = texts::LockNeedsYes;
-    const std::optional<BatchValues> values = why.isEmpty() ? valuesOf(job, &why) : std::nullopt;
-    std::optional<ResultsFile> results =
-        values ? ResultsFile::open(job.resultsFile, job.values.page, &why) : std::nullopt;
-    if (!results)
-        return fail(job.command, outcome::NotSent, exitcode::Usage, {why}, job.json);
+    const std::unique_ptr<BatchLedger> ledger = ledgerFor(job, &code, &why);
+    if (!ledger)
+        return fail(job.command, code == exitcode::PoolError ? outcome::PoolError : outcome::NotSent, code, {why},
+                    job.json);
     if (!confirmLocks(job))
         return fail(job.command, outcome::NotSent, exitcode::Usage, {texts::BatchLockDeclined}, job.json);
     return runOnLine(job, context, {.body = [&](Session &session, const RunState &state) {
                          session.setMessageShown({}); // a timeout is one line of the batch's own
-                         return Batch(session, job, state, *results, *values).run();
+                         // Named by the line's device when no name is given: known once it is open.
+                         ledger->setStation(stationName(job, session));
+                         return Batch(session, job, state, *ledger).run();
                      }});
 }
 

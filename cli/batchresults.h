@@ -61,6 +61,7 @@ public:
     // holds it. A last line cut short (a crash in the middle of a write) is
     // left out and cut off, so the next record starts on a line of its own.
     static std::optional<ResultsFile> open(const QString &path, const QString &page, QString *why);
+    QString page() const { return m_page; }
 
     // The last record of each value and of each tag, for the batch's page.
     std::optional<BatchRecord> lastForValue(const QString &value) const;

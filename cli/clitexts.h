@@ -213,6 +213,8 @@ inline const QString PoolClaimedElsewhere =
 inline const QString PoolAlready = QStringLiteral("%1 was programmed with %2 at %3, %4");
 inline const QString PoolNotWritten =
     QStringLiteral("the outcome of %1 could not be recorded (%2): its claim stays pending");
+// %1 the pool's page, %2 the batch's.
+inline const QString PoolOtherPage = QStringLiteral("the pool is for page %1, not %2");
 inline const QString BatchSourceOrPool =
     QStringLiteral("batch takes --values FILE or --counter START[+STEP] with --results FILE, or --pool URL");
 // %1 the image's file, %2 the image's tag, %3 the tag in the field.

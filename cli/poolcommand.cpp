@@ -18,7 +18,6 @@ namespace tavo::cli {
 namespace {
 QString now() { return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs); }
 
-
 int unreachable(const Job &job, const QString &why)
 {
     return fail(job.command, outcome::PoolError, exitcode::PoolError, {texts::PoolUnreachable.arg(why)}, job.json);

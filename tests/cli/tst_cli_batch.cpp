@@ -154,7 +154,7 @@ private slots:
             QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(lines[i]));
             QCOMPARE(o.value("command").toString(), QStringLiteral("batch"));
             for (qsizetype k = 0; k < keys.size(); ++k)
-                QCOMPARE(o.value(keys[k]).toString(), all[i][k]);
+                QCOMPARE(o.value(keys[k]).toVariant().toString(), all[i][k]); // the status as a number, or null
         }
     }
 
