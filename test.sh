@@ -8,7 +8,10 @@ cd "$(dirname "$0")"
 # The install tests validate the desktop entry and the AppStream file, make the
 # package with its dependencies and manual pages, read the pages back and judge
 # the package with these.
-PACKAGES+=(postgresql libqt6sql6-psql desktop-file-utils appstream dpkg-dev help2man man-db lintian)
+PACKAGES+=(desktop-file-utils appstream dpkg-dev help2man man-db lintian)
+# The pool's tests start a PostgreSQL server of their own (never the system's
+# cluster) and reach it through Qt's driver.
+PACKAGES+=(postgresql libqt6sql6-psql)
 # The window is grabbed under dark desktop themes: Qt's GTK3 theme with
 # Adwaita's dark variant, and a dark qt6ct scheme (on Xvfb, from PACKAGES).
 PACKAGES+=(qt6-gtk-platformtheme gnome-themes-extra qt6ct)
