@@ -54,20 +54,6 @@ QString lineOf(const BatchRecord &r)
            QLatin1Char('\n');
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += wrote;
-    }
-    return true;
-}
-
 } // namespace
 
 bool BatchRecord::isProgrammed() const { return outcome == batchoutcome::Verified || outcome == batchoutcome::Locked; }
@@ -154,7 +140,7 @@ std::optional<ResultsFile> ResultsFile::open(const QString &path, const QString 
     if (torn && ::ftruncate(results.m_fd, text.lastIndexOf('\n') + 1) != 0)
         return refuse(why, QStringLiteral("%1: %2").arg(path, systemReason(errno)));
     const QByteArray start = lines.isEmpty() ? Header.toLatin1() + '\n' : QByteArray();
-    if (!writeAll(results.m_fd, start) || ((torn || !start.isEmpty()) && ::fsync(results.m_fd) != 0))
+    if (!core::writeAll(results.m_fd, start) || ((torn || !start.isEmpty()) && ::fsync(results.m_fd) != 0))
         return refuse(why, QStringLiteral("%1: %2").arg(path, systemReason(errno)));
     return results;
 }
@@ -198,7 +184,7 @@ QList<BatchRecord> ResultsFile::unsettled() const
 
 bool ResultsFile::append(const BatchRecord &record, QString *why)
 {
-    if (m_fd < 0 || !writeAll(m_fd, lineOf(record).toLatin1()) || ::fsync(m_fd) != 0) {
+    if (m_fd < 0 || !core::writeAll(m_fd, lineOf(record).toLatin1()) || ::fsync(m_fd) != 0) {
         if (why)
             *why = m_fd < 0 ? QStringLiteral("not open") : systemReason(errno);
         return false;

@@ -77,20 +77,6 @@ int createBeside(const QString &path, QByteArray *name)
     return ::mkstemp(name->data());
 }
 
-bool writeAll(int fd, const QByteArray &text)
-{
-    qsizetype done = 0;
-    while (done < text.size()) {
-        const ssize_t wrote = ::write(fd, text.constData() + done, size_t(text.size() - done));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += wrote;
-    }
-    return true;
-}
-
 // The file as others may read it: what the user's umask allows.
 bool openToOthers(int fd)
 {
@@ -199,7 +185,7 @@ bool saveImage(const QString &path, const QByteArray &text, bool replace, bool s
         *why = systemReason(errno);
         return false;
     }
-    const bool written = (secret || openToOthers(fd)) && writeAll(fd, text) && ::fsync(fd) == 0;
+    const bool written = (secret || openToOthers(fd)) && core::writeAll(fd, text) && ::fsync(fd) == 0;
     const int writeError = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {

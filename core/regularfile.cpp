@@ -36,6 +36,20 @@ int openFlags(QIODevice::OpenMode mode)
 #endif
 } // namespace
 
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += wrote;
+    }
+    return true;
+}
+
 bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *why)
 {
     file.close();

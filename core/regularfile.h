@@ -17,4 +17,8 @@ inline const QString NotRegular = QStringLiteral("Not a regular file");
 // file is opened on an adopted handle, so its fileName() is empty.
 bool openRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode, QString *why = nullptr);
 
+// Writes every byte to the descriptor, as many writes as it takes; false
+// (errno tells why) when one fails.
+bool writeAll(int fd, const QByteArray &bytes);
+
 } // namespace tavo::core

@@ -15,7 +15,23 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace clitest {
+
+// A terminal for the child's standard input: the master of a pseudo-terminal
+// this test holds (-1 when none can be had); its slave is ptsname(master).
+inline int openTerminal()
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master >= 0 && (::grantpt(master) != 0 || ::unlockpt(master) != 0)) {
+        ::close(master);
+        return -1;
+    }
+    return master;
+}
 
 using tavo::sim::Fault;
 using tavo::sim::VirtualReader;

@@ -17,17 +17,6 @@ namespace exitcode = tavo::cli::exitcode;
 namespace tt = tavo::transponder;
 
 namespace {
-// A terminal for the child's standard input: the master of a pseudo-terminal
-// this test holds (-1 when none can be had); its slave is ptsname(master).
-int openTerminal()
-{
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master >= 0 && (::grantpt(master) != 0 || ::unlockpt(master) != 0)) {
-        ::close(master);
-        return -1;
-    }
-    return master;
-}
 
 // A command against a tag and a reader, and how it answers.
 struct AnswerRow {
@@ -184,7 +173,7 @@ private slots:
         Rig rig;
         VirtualReader &reader = rig.addReader();
         rig.writeIni();
-        const int master = openTerminal();
+        const int master = clitest::openTerminal();
         QVERIFY(master >= 0);
         const QString slave = QString::fromLocal8Bit(::ptsname(master));
         QProcess p;
@@ -304,7 +293,7 @@ private slots:
         QFETCH(QString, message);
         Rig rig;
         rig.writeIni(); // no reader on any port: a search would end in "No connection Possible!"
-        const int master = openTerminal();
+        const int master = clitest::openTerminal();
         QVERIFY(master >= 0);
         QProcess p;
         p.setProgram(QStringLiteral(TAVO_CLI_EXE));
@@ -329,7 +318,7 @@ private slots:
         Rig rig;
         VirtualReader &reader = rig.addReader();
         rig.writeIni();
-        const int master = openTerminal();
+        const int master = clitest::openTerminal();
         QVERIFY(master >= 0);
         QProcess p;
         p.setProgram(QStringLiteral(TAVO_CLI_EXE));

@@ -222,18 +222,6 @@ struct LockRow {
     QString reason;         // on standard error, when refused
 };
 
-// A terminal for the child's standard input: the master of a pseudo-terminal
-// this test holds (-1 when none can be had); its slave is ptsname(master).
-int openTerminal()
-{
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master >= 0 && (::grantpt(master) != 0 || ::unlockpt(master) != 0)) {
-        ::close(master);
-        return -1;
-    }
-    return master;
-}
-
 // An image file that is none, and what restore says of it.
 struct FileRow {
     std::function<void(const QString &path)> make;
@@ -658,7 +646,7 @@ private slots:
         const QStringList args = QStringList{"restore", file, "--password", "3C", "--log-file", rig.logPath()} +
                                  row.args + line(rig, reader);
         QProcess p;
-        const int master = row.answer.isEmpty() ? -1 : openTerminal();
+        const int master = row.answer.isEmpty() ? -1 : clitest::openTerminal();
         if (row.answer.isEmpty()) {
             rig.start(p, args);
         } else {
