@@ -6,9 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 . tools/common.sh
 # The install tests validate the desktop entry and the AppStream file, make the
-# package with its dependencies and manual pages, read the pages back and judge
-# the package with these.
-PACKAGES+=(desktop-file-utils appstream dpkg-dev help2man man-db lintian)
+# packages with their dependencies and manual pages, read the pages back, judge
+# the packages and install them on a fresh Debian 12 root with these.
+PACKAGES+=(desktop-file-utils appstream dpkg-dev help2man man-db lintian debootstrap)
 # The pool's tests start a PostgreSQL server of their own (never the system's
 # cluster) and reach it through Qt's driver.
 PACKAGES+=(postgresql libqt6sql6-psql)

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +18,29 @@ QString read(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// What a program prints, standard output and error together.
+QString outputOf(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    p.waitForFinished(TimeoutMs);
+    return QString::fromUtf8(p.readAll());
+}
+
+// The text of a compressed manual page, as groff reads it.
+QString roffOf(const QString &page) { return outputOf(QStringLiteral("gzip"), {QStringLiteral("-dc"), page}); }
+
+// A section of a manual page's source, from its heading to the next section.
+QString roffSection(const QString &roff, const QString &heading)
+{
+    const qsizetype at = roff.indexOf(QStringLiteral("\n.SH %1\n").arg(heading));
+    if (at < 0)
+        return {};
+    const qsizetype next = roff.indexOf(QStringLiteral("\n.SH "), at + 1);
+    return roff.mid(at, next < 0 ? -1 : next - at);
 }
 
 // The value of key in the first group of a desktop entry or INI text.
@@ -63,8 +87,9 @@ private slots:
               "share/tavo/sounds/badreply.wav", "share/applications/tavo.desktop",
               "share/metainfo/org.tavo.tavo.metainfo.xml", "share/icons/hicolor/scalable/apps/tavo.svg",
               "share/man/man1/tavo.1.gz", "share/man/man1/tavo-cli.1.gz", "share/man/man1/pellix-sim.1.gz",
-              "share/bash-completion/completions/tavo-cli", "share/doc/tavo/README.md", "share/doc/tavo/copyright",
-              "share/doc/tavo/changelog.gz", "share/doc/tavo/70-tavo-reader.rules"})
+              "share/bash-completion/completions/tavo-cli", "share/doc/tavo-cli/README.md",
+              "share/doc/tavo-cli/pellix-sim.md", "share/doc/tavo-cli/copyright", "share/doc/tavo-cli/changelog.gz",
+              "share/doc/tavo-cli/70-tavo-reader.rules", "share/doc/tavo/copyright", "share/doc/tavo/changelog.gz"})
             QTest::newRow(file) << QString::fromLatin1(file) << false;
         for (int size : {16, 24, 32, 48, 64, 128, 256}) {
             const QString icon = QStringLiteral("share/icons/hicolor/%1x%1/apps/tavo.png").arg(size);
@@ -191,16 +216,18 @@ private slots:
             QLocale::c().toString(released, QStringLiteral("MMMM yyyy")).toUtf8()));
     }
 
-    // Made from each program's own help, with what the help does not say.
+    // Made from each program's own help, with what the help does not say,
+    // in the sections a reader of Debian's manual pages looks in.
     void shouldHaveAManualPageForEachProgram_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QStringList>("sections");
-        QTest::newRow("tavo") << "tavo" << QStringList{"NAME",        "SYNOPSIS",     "DESCRIPTION", "OPTIONS",
-                                                       "EXIT STATUS", "SERIAL PORTS", "FILES",       "SEE ALSO"};
-        // Its exit status is in its --help, under the description.
-        QTest::newRow("tavo-cli") << "tavo-cli" << QStringList{"NAME",    "SYNOPSIS",     "DESCRIPTION", "Exit status:",
-                                                               "OPTIONS", "SERIAL PORTS", "FILES",       "SEE ALSO"};
+        QTest::newRow("tavo") << "tavo"
+                              << QStringList{"NAME",         "SYNOPSIS",    "DESCRIPTION", "OPTIONS", "EXIT STATUS",
+                                             "SERIAL PORTS", "ENVIRONMENT", "FILES",       "SEE ALSO"};
+        QTest::newRow("tavo-cli") << "tavo-cli"
+                                  << QStringList{"NAME",         "SYNOPSIS",    "DESCRIPTION", "OPTIONS", "EXIT STATUS",
+                                                 "SERIAL PORTS", "ENVIRONMENT", "FILES",       "SEE ALSO"};
         QTest::newRow("pellix-sim") << "pellix-sim" << QStringList{"NAME",    "SYNOPSIS",    "DESCRIPTION",
                                                                    "OPTIONS", "EXIT STATUS", "SEE ALSO"};
     }
@@ -210,27 +237,96 @@ private slots:
         QFETCH(QStringList, sections);
         if (QStandardPaths::findExecutable(QStringLiteral("man")).isEmpty())
             QSKIP("man is not installed (Debian: apt-get install man-db)");
+        const QString path = at(QStringLiteral("share/man/man1/%1.1.gz").arg(program));
         QProcess man;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("100"));
+        env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("80"));
         env.insert(QStringLiteral("MAN_KEEP_FORMATTING"), QString());
         man.setProcessEnvironment(env);
-        man.start(QStringLiteral("man"),
-                  {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"), QStringLiteral("-l"),
-                   at(QStringLiteral("share/man/man1/%1.1.gz").arg(program))});
+        man.start(QStringLiteral("man"), {QStringLiteral("--warnings"), QStringLiteral("-E"), QStringLiteral("UTF-8"),
+                                          QStringLiteral("-l"), path});
         QVERIFY(man.waitForFinished(TimeoutMs));
         const QString page =
             QString::fromUtf8(man.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral(".\x08")));
         QVERIFY2(man.exitCode() == 0 && man.readAllStandardError().isEmpty(), qPrintable(page));
+        // Every warning groff has, not only those man asks for.
+        QProcess groff;
+        groff.start(QStringLiteral("groff"),
+                    {QStringLiteral("-ww"), QStringLiteral("-man"), QStringLiteral("-Tutf8"), QStringLiteral("-")});
+        QVERIFY(groff.waitForStarted(TimeoutMs));
+        groff.write(roffOf(path).toUtf8());
+        groff.closeWriteChannel();
+        QVERIFY(groff.waitForFinished(TimeoutMs));
+        const QByteArray warnings = groff.readAllStandardError();
+        QVERIFY2(groff.exitCode() == 0 && warnings.isEmpty(), warnings.constData());
+
         QStringList headings; // sections flush left, subsections indented a little
         for (const QString &line : page.split(QLatin1Char('\n')))
             if (!line.trimmed().isEmpty() && !line.startsWith(QStringLiteral("    ")))
                 headings << line.trimmed();
         for (const QString &section : sections)
             QVERIFY2(headings.count(section) == 1, qPrintable(section + QStringLiteral(" in ") + headings.join(", ")));
+        // --help's own paragraph on them is not told a second time.
+        QVERIFY2(!headings.contains(QStringLiteral("Exit status:")), qPrintable(headings.join(", ")));
         QVERIFY2(page.contains(QStringLiteral("--version")), qPrintable(page)); // the program's own options
         if (sections.contains(QStringLiteral("SERIAL PORTS")))
             QVERIFY2(page.contains(QStringLiteral("sudo usermod -aG dialout $USER")), qPrintable(page));
+    }
+
+    // The page's EXIT STATUS lists every status --help names: one added to
+    // the help and not to the page fails here.
+    void shouldListTheStatusesTheHelpNames()
+    {
+        const QString help = outputOf(at(QStringLiteral("bin/tavo-cli")), {QStringLiteral("--help")});
+        const qsizetype from = help.indexOf(QStringLiteral("\nExit status:\n"));
+        QVERIFY2(from >= 0, qPrintable(help));
+        QString paragraph; // its indented lines
+        for (const QString &line : help.mid(from + 1).split(QLatin1Char('\n')).mid(1)) {
+            if (!line.startsWith(QLatin1Char(' ')))
+                break;
+            paragraph += line + QLatin1Char('\n');
+        }
+        QSet<int> helped;
+        static const QRegularExpression number(QStringLiteral("\\b\\d{1,3}\\b"));
+        for (auto it = number.globalMatch(paragraph); it.hasNext();)
+            helped.insert(it.next().captured().toInt());
+
+        const QString section =
+            roffSection(roffOf(at(QStringLiteral("share/man/man1/tavo-cli.1.gz"))), QStringLiteral("\"EXIT STATUS\""));
+        QSet<int> listed;
+        static const QRegularExpression tag(QStringLiteral("\n\\.TP\n\\.B ([0-9, ]+)\n"));
+        for (auto it = tag.globalMatch(section); it.hasNext();)
+            for (const QString &status : it.next().captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                listed.insert(status.trimmed().toInt());
+        QVERIFY2(helped.size() > 10, qPrintable(paragraph));
+        QVERIFY2(listed.contains(helped), qPrintable(section));
+    }
+
+    // Every variable the programs read, and every one --help names, stands
+    // in ENVIRONMENT.
+    void shouldNameTheEnvironment_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("variables");
+        QTest::newRow("tavo") << "tavo" << QStringList{"XDG_CONFIG_HOME", "XDG_STATE_HOME",  "QT_QPA_PLATFORM",
+                                                       "DISPLAY",         "WAYLAND_DISPLAY", "TAVO_TEST_DEV"};
+        QTest::newRow("tavo-cli") << "tavo-cli"
+                                  << QStringList{"XDG_CONFIG_HOME", "XDG_STATE_HOME", "TAVO_TEST_DEV", "TAVO_PASSWORD",
+                                                 "PGPASSFILE"};
+    }
+    void shouldNameTheEnvironment()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, variables);
+        static const QRegularExpression name(QStringLiteral("\\b[A-Z][A-Z0-9]*_[A-Z0-9_]+\\b"));
+        const QString help = outputOf(at(QStringLiteral("bin/") + program), {QStringLiteral("--help")});
+        for (auto it = name.globalMatch(help); it.hasNext();)
+            variables << it.next().captured();
+        const QString section = roffSection(roffOf(at(QStringLiteral("share/man/man1/%1.1.gz").arg(program))),
+                                            QStringLiteral("ENVIRONMENT"));
+        QVERIFY(!section.isEmpty());
+        for (const QString &variable : variables)
+            QVERIFY2(section.contains(variable), qPrintable(variable + QStringLiteral(" in ") + section));
     }
 
     // Without a display the console still answers --help and --version, and
