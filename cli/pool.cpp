@@ -13,9 +13,13 @@ namespace tavo::cli {
 namespace {
 // The driver waits no longer than this for a server to answer a connection,
 // and keeps asking a silent peer whether it is there, so a cut network is a
-// failure within seconds, not a hang.
-const QString ConnectOptions = QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=5;"
-                                              "keepalives_interval=2;keepalives_count=2;application_name=tavo-cli");
+// failure within seconds, not a hang. The server sends no warnings: the
+// client library would print them on standard error as they come (a server
+// shutting down says so before it goes), beside the program's own line that
+// tells of the failure with its reason.
+const QString ConnectOptions =
+    QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=5;keepalives_interval=2;keepalives_count=2;"
+                   "application_name=tavo-cli;options='-c client_min_messages=error'");
 
 const char *const Schema[] = {
     "CREATE TABLE tavo_pool (id integer PRIMARY KEY CHECK (id = 1), format integer NOT NULL, "
@@ -70,7 +74,9 @@ public:
     explicit Transaction(QSqlDatabase db) : m_db(std::move(db)) { m_begun = m_db.transaction(); }
     ~Transaction()
     {
-        if (m_begun && !m_committed)
+        // A lost connection took its transaction with it: the driver, told
+        // to roll back, would only warn that the database is not open.
+        if (m_begun && !m_committed && m_db.isOpen())
             m_db.rollback();
     }
     Transaction(const Transaction &) = delete;
