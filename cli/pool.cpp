@@ -281,13 +281,17 @@ QList<PoolTag> Pool::claimsOf(const QString &station, QList<TagIdentity> *tags, 
 {
     QList<PoolTag> claims;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    // With the outcome that left each claimed: the write about to be made,
+    // or a tag that could not be read back.
     if (!run(q,
-             QStringLiteral("SELECT value, changed, manufacturer, serial FROM tavo_values "
-                            "WHERE state = 'claimed' AND station = ? ORDER BY ord"),
+             QStringLiteral("SELECT v.value, v.changed, v.manufacturer, v.serial, (SELECT r.outcome FROM "
+                            "tavo_records r WHERE r.value = v.value AND r.manufacturer = v.manufacturer AND "
+                            "r.serial = v.serial ORDER BY r.id DESC LIMIT 1) FROM tavo_values v "
+                            "WHERE v.state = 'claimed' AND v.station = ? ORDER BY v.ord"),
              {station}, why))
         return claims;
     while (q.next()) {
-        claims << PoolTag{q.value(0).toString(), false, station, q.value(1).toString()};
+        claims << PoolTag{q.value(0).toString(), false, station, q.value(1).toString(), q.value(4).toString()};
         tags->append({q.value(2).toString(), q.value(3).toString()});
     }
     return claims;
