@@ -44,9 +44,12 @@ public:
         do
             m_port = 20000 + int(QRandomGenerator::global()->bounded(40000));
         while (QFileInfo::exists(QStringLiteral("/tmp/.s.PGSQL.%1").arg(m_port)));
+        // No locale of the machine's: one named in LANG but not generated
+        // here (a container's, say) would make initdb refuse.
         if (!runAsServer(BinDir + QStringLiteral("/initdb"),
-                         {QStringLiteral("-D"), data(), QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"),
-                          User, QStringLiteral("--no-sync")}))
+                         {QStringLiteral("-D"), data(), QStringLiteral("-A"), QStringLiteral("trust"),
+                          QStringLiteral("-U"), User, QStringLiteral("--no-sync"), QStringLiteral("--no-locale"),
+                          QStringLiteral("-E"), QStringLiteral("UTF8")}))
             return;
         if (start())
             createDatabase(QStringLiteral("line"));
@@ -66,13 +69,12 @@ public:
 
     bool start()
     {
-        m_running = runAsServer(BinDir + QStringLiteral("/pg_ctl"),
-                                {QStringLiteral("-D"), data(), QStringLiteral("-w"), QStringLiteral("-l"),
-                                 m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
-                                 QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=off")
-                                     .arg(m_dir.path())
-                                     .arg(m_port),
-                                 QStringLiteral("start")});
+        m_running =
+            runAsServer(BinDir + QStringLiteral("/pg_ctl"),
+                        {QStringLiteral("-D"), data(), QStringLiteral("-w"), QStringLiteral("-l"),
+                         m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
+                         QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=off").arg(m_dir.path()).arg(m_port),
+                         QStringLiteral("start")});
         return m_running;
     }
     // Immediate: the server drops every connection at once, as a crash would.
@@ -90,11 +92,13 @@ public:
         return start();
     }
 
-    // One SQL statement through psql, its output in the unaligned form.
+    // One SQL statement through psql, its output in the unaligned form. The
+    // server's own psql, not Debian's wrapper that picks one: a wait on this
+    // holds up the virtual readers of the test's process.
     QString psql(const QString &sql, const QString &database = QStringLiteral("line")) const
     {
         QProcess p;
-        p.setProgram(QStringLiteral("psql"));
+        p.setProgram(BinDir + QStringLiteral("/psql"));
         p.setArguments({QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-h"),
                         m_dir.path(), QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-U"), User,
                         QStringLiteral("-d"), database, QStringLiteral("-c"), sql});
