@@ -22,12 +22,24 @@ namespace pgtest {
 
 inline const QString BinDir = QStringLiteral("/usr/lib/postgresql/15/bin");
 
+struct ServerOptions {
+    QString parent = QDir::tempPath(); // the folder the server's own is made in
+    // Every commit on disk before it is answered, as on a line's server: for
+    // the benchmark's figures. The tests' server skips the syncs.
+    bool synced = false;
+};
+
 class Server {
 public:
-    Server()
+    explicit Server(const ServerOptions &options = {})
+        : m_dir(options.parent + QStringLiteral("/tavo-pg-XXXXXX")), m_synced(options.synced)
     {
         if (!QFileInfo::exists(BinDir + QStringLiteral("/initdb"))) {
             m_why = QStringLiteral("no PostgreSQL 15 (Debian: apt-get install postgresql)");
+            return;
+        }
+        if (!m_dir.isValid()) {
+            m_why = QStringLiteral("no folder for the server in %1").arg(options.parent);
             return;
         }
         m_dir.setAutoRemove(true);
@@ -69,12 +81,14 @@ public:
 
     bool start()
     {
-        m_running =
-            runAsServer(BinDir + QStringLiteral("/pg_ctl"),
-                        {QStringLiteral("-D"), data(), QStringLiteral("-w"), QStringLiteral("-l"),
-                         m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
-                         QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=off").arg(m_dir.path()).arg(m_port),
-                         QStringLiteral("start")});
+        m_running = runAsServer(BinDir + QStringLiteral("/pg_ctl"),
+                                {QStringLiteral("-D"), data(), QStringLiteral("-w"), QStringLiteral("-l"),
+                                 m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
+                                 QStringLiteral("-k %1 -p %2 -c listen_addresses=%3")
+                                     .arg(m_dir.path())
+                                     .arg(m_port)
+                                     .arg(m_synced ? QString() : QStringLiteral(" -c fsync=off")),
+                                 QStringLiteral("start")});
         return m_running;
     }
     // Immediate: the server drops every connection at once, as a crash would.
@@ -141,7 +155,8 @@ private:
         return true;
     }
 
-    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/tavo-pg-XXXXXX")};
+    QTemporaryDir m_dir;
+    bool m_synced = false;
     uid_t m_uid = uid_t(-1);
     gid_t m_gid = gid_t(-1);
     int m_port = 0;
