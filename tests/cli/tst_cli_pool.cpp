@@ -117,6 +117,15 @@ struct UrlRow {
     QString says;
 };
 
+// pool init's values, from a file (VALUES stands for its path) or a counter.
+struct InitRow {
+    QStringList options;
+    QByteArray file;
+    int exitCode = exitcode::Success;
+    QString says;   // on standard output, or on standard error
+    QString values; // how many, the first three in order, the last
+};
+
 // A command cut off from the database before it starts.
 struct UnreachableRow {
     QStringList args; // {url} and {device} stand for the pool's and the reader's
@@ -126,6 +135,7 @@ Q_DECLARE_METATYPE(KillRow)
 Q_DECLARE_METATYPE(CutRow)
 Q_DECLARE_METATYPE(UrlRow)
 Q_DECLARE_METATYPE(UnreachableRow)
+Q_DECLARE_METATYPE(InitRow)
 
 // A line of stations on one pool of values in a real PostgreSQL server of
 // the test's own: several tavo-cli batch runs at once against readers of
@@ -625,6 +635,51 @@ private slots:
         QVERIFY(!run.err.contains(QStringLiteral("secret")));
         QCOMPARE(reader.requests(), QList<QByteArray>{});
         QCOMPARE(sql(QStringLiteral("SELECT state FROM tavo_values")), QStringLiteral("free"));
+    }
+
+    void shouldMakeAPoolOfTheValuesInOrder_data()
+    {
+        QTest::addColumn<InitRow>("row");
+        QTest::newRow("a values file, a value twice")
+            << InitRow{.options = {"--values", "VALUES"},
+                       .file = "0000000005\n0000000001\n0000000005\n# the next batch\n\n0000000003\n",
+                       .says = texts::PoolMade.arg(3).arg("08"),
+                       .values = "3|0000000005 0000000001 0000000003|0000000003"};
+        QTest::newRow("a counter with a step") << InitRow{.options = {"--counter", "00000000FE+2", "--count", "3"},
+                                                          .says = texts::PoolMade.arg(3).arg("08"),
+                                                          .values = "3|00000000FE 0000000100 0000000102|0000000102"};
+        // Each value found in one pass: found from the first each time, as
+        // between a batch's tags, these took hours.
+        QTest::newRow("ten thousand of a counter")
+            << InitRow{.options = {"--counter", "0000000001", "--count", "10000"},
+                       .says = texts::PoolMade.arg(10000).arg("08"),
+                       .values = "10000|0000000001 0000000002 0000000003|0000002710"};
+        QTest::newRow("a counter past the page's width")
+            << InitRow{.options = {"--counter", "FFFFFFFFFE", "--count", "3"},
+                       .exitCode = exitcode::Usage,
+                       .says = errLine(QStringLiteral("the counter would run past FFFFFFFFFF"))};
+    }
+    // The values in their order, each once; nothing made when they cannot all be.
+    void shouldMakeAPoolOfTheValuesInOrder()
+    {
+        QFETCH(InitRow, row);
+        Rig rig;
+        const QString file = rig.path(QStringLiteral("values.txt"));
+        writeFile(file, row.file);
+        QStringList options = row.options;
+        options.replaceInStrings(QStringLiteral("VALUES"), file);
+        const Run run = cli(QStringList{"pool", "init", m_url, "--page", "08"} + options);
+        QCOMPARE(run.exitCode, row.exitCode);
+        QCOMPARE(row.exitCode == exitcode::Success ? run.out : run.err,
+                 row.says + (row.exitCode == exitcode::Success ? QStringLiteral("\n") : QString()));
+        if (row.exitCode != exitcode::Success) {
+            QCOMPARE(sql(QStringLiteral("SELECT to_regclass('tavo_pool') IS NULL")), QStringLiteral("t"));
+            return;
+        }
+        QCOMPARE(sql(QStringLiteral("SELECT count(*), (SELECT string_agg(value, ' ' ORDER BY ord) FROM (SELECT * "
+                                    "FROM tavo_values ORDER BY ord LIMIT 3) f), (SELECT value FROM tavo_values "
+                                    "ORDER BY ord DESC LIMIT 1) FROM tavo_values")),
+                 row.values);
     }
 
     // A database that holds a pool takes no other; one that holds none, or
