@@ -181,7 +181,7 @@ class TestPool : public QObject {
             serials.insert(f.value(1));
         }
         QCOMPARE(serials.size(), count);
-        // Each value's records name its tag and its station: a pending one, then its outcome.
+        // Each value's verified record names its tag and the station that gave it.
         QCOMPARE(sql(QStringLiteral("SELECT count(*) FROM tavo_records r JOIN tavo_values v ON r.value = v.value "
                                     "AND r.serial = v.serial AND r.station = v.station AND r.outcome = 'verified'")),
                  QString::number(count));
