@@ -4,25 +4,32 @@
 // benchmark, not a test: it asserts nothing and always ends with status 0.
 //   cmake --build build --target bench        (or: build/bench/tavo-bench [seconds] [runs])
 
+#include "cli/batchresults.h"
+#include "cli/pool.h"
+#include "cli/poolurl.h"
 #include "core/timings.h"
 #include "link/linktexts.h"
 #include "tests/cli/clirun.h"
+#include "tests/cli/pgserver.h"
 #include "tests/console/consoletestkit.h"
 #include "tests/program/programfixture.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -497,6 +504,7 @@ struct BatchCase {
     const char *against; // what they are
     int earlierTags = 0; // records in the results file before the run
     bool logged = false; // every exchange logged, in the folder
+    QString pool;        // a pool's URL, in place of the counter and the results file
 };
 
 // A batch over a tray of blank tags laid one after another, each taken away
@@ -516,6 +524,8 @@ QList<TagTimes> runBatch(const BatchCase &c, int tags, const QString &folder)
         return {};
     QStringList args{"batch", "08",     "--counter", "0000000001", "--count",    QString::number(tags), "--results",
                      results, "--json", "--port",    "1",          "--settings", rig.iniPath()};
+    if (!c.pool.isEmpty())
+        args = QStringList{"batch", "08", "--pool", c.pool, "--json", "--port", "1", "--settings", rig.iniPath()};
     args << c.options;
     if (c.logged)
         args << "--log-file" << here.filePath(QStringLiteral("TAVO-Log.txt"));
@@ -594,8 +604,10 @@ QList<double> each(const QList<TagTimes> &times, double TagTimes::*field)
 // The batch's time per tag beside the sum of the tag's exchanges at the
 // reader: what the batch adds to the line's own time, the two synced
 // records above all.
-void benchBatch(int tags)
+// The tag's time of the plain batch (the first case), for the pool's figures.
+double benchBatch(int tags)
 {
+    double plain = -1;
     // The build folder: the disk the program's own files are on, not a tmpfs.
     const QString folder = QCoreApplication::applicationDirPath();
     struct statfs fs {};
@@ -617,6 +629,8 @@ void benchBatch(int tags)
         const double sync = timeSyncedAppend(folder, 20);
         const double total = median(each(times, &TagTimes::total));
         const double exchanges = median(each(times, &TagTimes::exchanges));
+        if (plain < 0)
+            plain = total;
         std::printf("\n");
         print(c.title, total, "ms", exchanges, c.against);
         printSpread("", each(times, &TagTimes::total));
@@ -633,6 +647,156 @@ void benchBatch(int tags)
               "the tag's time");
         print("  2 records appended and synced, here", sync < 0 ? -1 : 2 * sync, "ms", total, "the tag's time");
     }
+    return plain;
+}
+
+// One station's claims and settles on a pool, each transaction timed, in ms.
+struct PoolTimes {
+    QList<double> claims;
+    QList<double> settles;
+    QString failed; // why the station stopped short
+};
+
+// As a station's batch uses the pool, less the reader: a value claimed for
+// each of tags new tags, and settled as verified. On its own connection,
+// in the thread that calls it.
+PoolTimes claimAndSettle(const tavo::cli::PoolAddress &address, int station, int tags)
+{
+    namespace cli = tavo::cli;
+    PoolTimes t;
+    std::optional<cli::Pool> pool = cli::Pool::open(address, &t.failed);
+    if (!pool)
+        return t;
+    const QString name = QStringLiteral("bench%1").arg(station);
+    for (int i = 0; i < tags; ++i) {
+        const cli::TagIdentity tag{
+            QStringLiteral("EE"),
+            QStringLiteral("%1%2").arg(station, 2, 10, QLatin1Char('0')).arg(i, 4, 10, QLatin1Char('0'))};
+        const QString time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        QElapsedTimer clock;
+        clock.start();
+        const std::optional<cli::Claim> claim = pool->claim(name, tag, time, &t.failed);
+        if (!claim)
+            return t;
+        t.claims << double(clock.nsecsElapsed()) / 1e6;
+        clock.restart();
+        const cli::BatchRecord record{
+            time, tag, QStringLiteral("08"), claim->value, cli::batchoutcome::Verified, QStringLiteral("0")};
+        if (!pool->settle(name, tag, record, &t.failed))
+            return t;
+        t.settles << double(clock.nsecsElapsed()) / 1e6;
+    }
+    return t;
+}
+
+// A fresh database on the server holding a pool of n values for page 08;
+// its URL, or empty.
+QString freshPool(pgtest::Server &server, const QString &database, int n)
+{
+    namespace cli = tavo::cli;
+    if (!server.createDatabase(database))
+        return {};
+    QString why;
+    const std::optional<cli::PoolAddress> address = cli::parsePoolUrl(server.url(database), &why);
+    std::optional<cli::Pool> pool = address ? cli::Pool::open(*address, &why) : std::nullopt;
+    QStringList values;
+    for (int i = 1; i <= n; ++i)
+        values << QStringLiteral("%1").arg(i, 10, 10, QLatin1Char('0'));
+    if (!pool || !pool->create(QStringLiteral("08"), values, &why)) {
+        std::printf("  (no pool: %s)\n", qPrintable(why));
+        return {};
+    }
+    return server.url(database);
+}
+
+// Ten stations claiming from one pool at once, in this process (a thread
+// and a connection each): how many values the database gives a second, and
+// its share of a tag's time; then one tavo-cli batch --pool, its tag's time
+// measured as the plain batch's above. fileTag: the plain batch's.
+void benchPool(int runs, double fileTag)
+{
+    constexpr int Stations = 10;
+    const int tags = std::max(20, 10 * runs);
+    const QString folder = QCoreApplication::applicationDirPath();
+    std::printf("\ntavo-cli batch --pool: a PostgreSQL 15 server of the bench's own, its data in %s, each\n"
+                "  commit synced; ten stations as threads of this process, a connection each, claiming and\n"
+                "  settling %d tags each; then one tavo-cli batch --pool, measured as the plain batch above\n",
+                qPrintable(folder), tags);
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        std::printf("  not measured: no PostgreSQL driver for Qt (apt-get install libqt6sql6-psql)\n");
+        return;
+    }
+    pgtest::Server server({.parent = folder, .synced = true});
+    if (!server.isRunning()) {
+        std::printf("  not measured: %s\n", qPrintable(server.why()));
+        return;
+    }
+    const auto linePools = [&](const QString &database, int stations) {
+        std::vector<PoolTimes> times(size_t(stations), PoolTimes{});
+        const QString url = freshPool(server, database, stations * tags);
+        QString why;
+        const std::optional<tavo::cli::PoolAddress> address = tavo::cli::parsePoolUrl(url, &why);
+        if (url.isEmpty() || !address)
+            return std::pair{times, -1.0};
+        QElapsedTimer wall;
+        wall.start();
+        std::vector<std::thread> threads;
+        for (int s = 0; s < stations; ++s)
+            threads.emplace_back([&times, &address, s, tags] { times[size_t(s)] = claimAndSettle(*address, s, tags); });
+        for (std::thread &t : threads)
+            t.join();
+        return std::pair{times, double(wall.nsecsElapsed()) / 1e6};
+    };
+    const auto all = [](const std::vector<PoolTimes> &times, QList<double> PoolTimes::*field, QString *failed) {
+        QList<double> values;
+        for (const PoolTimes &t : times) {
+            values << t.*field;
+            if (!t.failed.isEmpty())
+                *failed = t.failed;
+        }
+        return values;
+    };
+
+    QString failed;
+    const auto [line, lineMs] = linePools(QStringLiteral("line10"), Stations);
+    const QList<double> claims = all(line, &PoolTimes::claims, &failed);
+    const QList<double> settles = all(line, &PoolTimes::settles, &failed);
+    const auto [alone, aloneMs] = linePools(QStringLiteral("line1"), 1);
+    const QList<double> aloneClaims = all(alone, &PoolTimes::claims, &failed);
+    const QList<double> aloneSettles = all(alone, &PoolTimes::settles, &failed);
+    if (!failed.isEmpty())
+        std::printf("  (a station stopped short: %s)\n", qPrintable(failed));
+    const bool whole = claims.size() == Stations * tags && lineMs > 0;
+    // What ten stations would ask of the database, each at the plain batch's tag time.
+    const double asked = fileTag > 0 ? Stations * 1000.0 / fileTag : 0;
+    std::printf("\n");
+    print("pool: values claimed a second, 10 at once", whole ? 1000.0 * double(claims.size()) / lineMs : -1, "/s",
+          asked, "10 stations at the plain batch's tag time");
+    print("  a claim, 10 stations at once", median(claims), "ms", fileTag, "the plain batch's tag time");
+    printSpread("", claims);
+    print("  its settle, 10 stations at once", median(settles), "ms", fileTag, "the plain batch's tag time");
+    print("  claim + settle: the database's share", median(claims) + median(settles), "ms", fileTag,
+          "the plain batch's tag time");
+    print("  claim + settle, one station alone", median(aloneClaims) + median(aloneSettles), "ms", fileTag,
+          "the plain batch's tag time");
+    const double sync = timeSyncedAppend(folder, 20);
+    print("  2 records appended and synced, here", sync < 0 ? -1 : 2 * sync, "ms", fileTag,
+          "the plain batch's tag time");
+
+    // One station's batch on its own pool, as the plain batch ran.
+    const QString url = freshPool(server, QStringLiteral("batch"), runs);
+    const BatchCase c{"batch --pool: seen to record committed", {}, 2, "", 0, false, url};
+    const QList<TagTimes> times = url.isEmpty() ? QList<TagTimes>{} : runBatch(c, runs, folder);
+    const double total = median(each(times, &TagTimes::total));
+    std::printf("\n");
+    print(c.title, total, "ms", fileTag, "the plain batch's (wanted: within x1.20)");
+    printSpread("", each(times, &TagTimes::total));
+    print("  its exchanges at the reader, in to out", median(each(times, &TagTimes::exchanges)), "ms", total,
+          "the tag's time");
+    print("  the read's reply out to the write in", median(each(times, &TagTimes::toWrite)), "ms", total,
+          "the tag's time");
+    print("  its last reply out to the record committed", median(each(times, &TagTimes::toRecord)), "ms", total,
+          "the tag's time");
 }
 
 } // namespace
@@ -702,7 +866,8 @@ int main(int argc, char *argv[])
     print("console: launch to its version request", median(launches), "ms", timing::ExchangeWaitMs,
           "the version query's 500 ms wait");
     printSpread("", launches);
-    benchBatch(runs);
+    const double fileTag = benchBatch(runs);
+    benchPool(runs, fileTag);
     std::printf("\n");
     benchContinuousRead(seconds);
     return 0;

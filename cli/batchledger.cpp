@@ -96,8 +96,10 @@ public:
         if (!why.isEmpty())
             *failed = lost(why);
         QList<BatchRecord> records;
-        for (qsizetype i = 0; i < claims.size(); ++i)
-            records << BatchRecord{claims[i].when, tags.value(i), m_page, claims[i].value, batchoutcome::Pending, {}};
+        for (qsizetype i = 0; i < claims.size(); ++i) {
+            const QString outcome = claims[i].outcome.isEmpty() ? batchoutcome::Pending : claims[i].outcome;
+            records << BatchRecord{claims[i].when, tags.value(i), m_page, claims[i].value, outcome, {}};
+        }
         return records;
     }
 

@@ -2,6 +2,8 @@
 
 #include "link/hextext.h"
 
+#include <QSet>
+
 namespace tavo::cli {
 
 namespace {
@@ -91,6 +93,31 @@ std::optional<QString> BatchValues::next(const std::function<bool(const QString 
             return std::nullopt;
         }
     }
+}
+
+std::optional<QList<QString>> BatchValues::inOrder(qsizetype count, QString *why) const
+{
+    QList<QString> out;
+    if (!m_counting) {
+        QSet<QString> seen;
+        for (const QString &value : m_list) {
+            if (!seen.contains(value)) {
+                seen.insert(value);
+                out.append(value);
+            }
+        }
+        return out;
+    }
+    const quint64 highest = m_digits >= 16 ? ~quint64(0) : (quint64(1) << (4 * m_digits)) - 1;
+    for (quint64 value = m_start; out.size() < count; value += m_step) {
+        out.append(hexOf(value, m_digits));
+        if (out.size() < count && highest - value < m_step) {
+            if (why)
+                *why = QStringLiteral("the counter would run past %1").arg(hexOf(highest, m_digits));
+            return std::nullopt;
+        }
+    }
+    return out;
 }
 
 } // namespace tavo::cli

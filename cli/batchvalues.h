@@ -30,6 +30,10 @@ public:
     // none when the values are used up. A counter that would run past the
     // page's width says so in why.
     std::optional<QString> next(const std::function<bool(const QString &)> &taken, QString *why) const;
+    // The values in their order, each once, in one pass: a list's all, a
+    // counter's first `count`; none (and why) for a counter that would run
+    // past the page's width before them.
+    std::optional<QList<QString>> inOrder(qsizetype count, QString *why) const;
 
 private:
     QList<QString> m_list;

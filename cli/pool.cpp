@@ -13,9 +13,13 @@ namespace tavo::cli {
 namespace {
 // The driver waits no longer than this for a server to answer a connection,
 // and keeps asking a silent peer whether it is there, so a cut network is a
-// failure within seconds, not a hang.
-const QString ConnectOptions = QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=5;"
-                                              "keepalives_interval=2;keepalives_count=2;application_name=tavo-cli");
+// failure within seconds, not a hang. The server sends no warnings: the
+// client library would print them on standard error as they come (a server
+// shutting down says so before it goes), beside the program's own line that
+// tells of the failure with its reason.
+const QString ConnectOptions =
+    QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=5;keepalives_interval=2;keepalives_count=2;"
+                   "application_name=tavo-cli;options='-c client_min_messages=error'");
 
 const char *const Schema[] = {
     "CREATE TABLE tavo_pool (id integer PRIMARY KEY CHECK (id = 1), format integer NOT NULL, "
@@ -70,7 +74,9 @@ public:
     explicit Transaction(QSqlDatabase db) : m_db(std::move(db)) { m_begun = m_db.transaction(); }
     ~Transaction()
     {
-        if (m_begun && !m_committed)
+        // A lost connection took its transaction with it: the driver, told
+        // to roll back, would only warn that the database is not open.
+        if (m_begun && !m_committed && m_db.isOpen())
             m_db.rollback();
     }
     Transaction(const Transaction &) = delete;
@@ -275,13 +281,17 @@ QList<PoolTag> Pool::claimsOf(const QString &station, QList<TagIdentity> *tags, 
 {
     QList<PoolTag> claims;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    // With the outcome that left each claimed: the write about to be made,
+    // or a tag that could not be read back.
     if (!run(q,
-             QStringLiteral("SELECT value, changed, manufacturer, serial FROM tavo_values "
-                            "WHERE state = 'claimed' AND station = ? ORDER BY ord"),
+             QStringLiteral("SELECT v.value, v.changed, v.manufacturer, v.serial, (SELECT r.outcome FROM "
+                            "tavo_records r WHERE r.value = v.value AND r.manufacturer = v.manufacturer AND "
+                            "r.serial = v.serial ORDER BY r.id DESC LIMIT 1) FROM tavo_values v "
+                            "WHERE v.state = 'claimed' AND v.station = ? ORDER BY v.ord"),
              {station}, why))
         return claims;
     while (q.next()) {
-        claims << PoolTag{q.value(0).toString(), false, station, q.value(1).toString()};
+        claims << PoolTag{q.value(0).toString(), false, station, q.value(1).toString(), q.value(4).toString()};
         tags->append({q.value(2).toString(), q.value(3).toString()});
     }
     return claims;

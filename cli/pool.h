@@ -34,7 +34,8 @@ struct PoolTag {
     QString value;
     bool given = false; // else claimed, and not yet settled
     QString station;
-    QString when; // UTC, with milliseconds
+    QString when;    // UTC, with milliseconds
+    QString outcome; // of its last record (claimsOf): pending, or verify-unread
 };
 
 // A value claimed for a tag, until its outcome is recorded.

@@ -55,21 +55,9 @@ std::optional<QStringList> initialValues(const Job &job, const QString &page, QS
     }
     if (!values)
         return std::nullopt;
-    QStringList list;
-    const auto taken = [&list](const QString &v) { return list.contains(v); };
-    while (!job.counter || list.size() < job.count) {
-        QString reason;
-        const std::optional<QString> next = values->next(taken, &reason);
-        if (!next) {
-            if (!reason.isEmpty()) {
-                *why = reason;
-                return std::nullopt;
-            }
-            break;
-        }
-        list << *next;
-    }
-    return list;
+    // In one pass: finding each next value from the first, as a batch does
+    // between tags, would take hours for a pool of ten thousand.
+    return values->inOrder(job.count, why);
 }
 
 int initPool(const Job &job, Pool &pool)

@@ -22,12 +22,24 @@ namespace pgtest {
 
 inline const QString BinDir = QStringLiteral("/usr/lib/postgresql/15/bin");
 
+struct ServerOptions {
+    QString parent = QDir::tempPath(); // the folder the server's own is made in
+    // Every commit on disk before it is answered, as on a line's server: for
+    // the benchmark's figures. The tests' server skips the syncs.
+    bool synced = false;
+};
+
 class Server {
 public:
-    Server()
+    explicit Server(const ServerOptions &options = {})
+        : m_dir(options.parent + QStringLiteral("/tavo-pg-XXXXXX")), m_synced(options.synced)
     {
         if (!QFileInfo::exists(BinDir + QStringLiteral("/initdb"))) {
             m_why = QStringLiteral("no PostgreSQL 15 (Debian: apt-get install postgresql)");
+            return;
+        }
+        if (!m_dir.isValid()) {
+            m_why = QStringLiteral("no folder for the server in %1").arg(options.parent);
             return;
         }
         m_dir.setAutoRemove(true);
@@ -44,9 +56,12 @@ public:
         do
             m_port = 20000 + int(QRandomGenerator::global()->bounded(40000));
         while (QFileInfo::exists(QStringLiteral("/tmp/.s.PGSQL.%1").arg(m_port)));
+        // No locale of the machine's: one named in LANG but not generated
+        // here (a container's, say) would make initdb refuse.
         if (!runAsServer(BinDir + QStringLiteral("/initdb"),
-                         {QStringLiteral("-D"), data(), QStringLiteral("-A"), QStringLiteral("trust"), QStringLiteral("-U"),
-                          User, QStringLiteral("--no-sync")}))
+                         {QStringLiteral("-D"), data(), QStringLiteral("-A"), QStringLiteral("trust"),
+                          QStringLiteral("-U"), User, QStringLiteral("--no-sync"), QStringLiteral("--no-locale"),
+                          QStringLiteral("-E"), QStringLiteral("UTF8")}))
             return;
         if (start())
             createDatabase(QStringLiteral("line"));
@@ -69,9 +84,10 @@ public:
         m_running = runAsServer(BinDir + QStringLiteral("/pg_ctl"),
                                 {QStringLiteral("-D"), data(), QStringLiteral("-w"), QStringLiteral("-l"),
                                  m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
-                                 QStringLiteral("-k %1 -p %2 -c listen_addresses= -c fsync=off")
+                                 QStringLiteral("-k %1 -p %2 -c listen_addresses=%3")
                                      .arg(m_dir.path())
-                                     .arg(m_port),
+                                     .arg(m_port)
+                                     .arg(m_synced ? QString() : QStringLiteral(" -c fsync=off")),
                                  QStringLiteral("start")});
         return m_running;
     }
@@ -90,11 +106,13 @@ public:
         return start();
     }
 
-    // One SQL statement through psql, its output in the unaligned form.
+    // One SQL statement through psql, its output in the unaligned form. The
+    // server's own psql, not Debian's wrapper that picks one: a wait on this
+    // holds up the virtual readers of the test's process.
     QString psql(const QString &sql, const QString &database = QStringLiteral("line")) const
     {
         QProcess p;
-        p.setProgram(QStringLiteral("psql"));
+        p.setProgram(BinDir + QStringLiteral("/psql"));
         p.setArguments({QStringLiteral("-X"), QStringLiteral("-A"), QStringLiteral("-t"), QStringLiteral("-h"),
                         m_dir.path(), QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-U"), User,
                         QStringLiteral("-d"), database, QStringLiteral("-c"), sql});
@@ -137,7 +155,8 @@ private:
         return true;
     }
 
-    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/tavo-pg-XXXXXX")};
+    QTemporaryDir m_dir;
+    bool m_synced = false;
     uid_t m_uid = uid_t(-1);
     gid_t m_gid = gid_t(-1);
     int m_port = 0;
