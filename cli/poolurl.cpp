@@ -52,8 +52,11 @@ std::optional<PoolAddress> parsePoolUrl(const QString &url, QString *why)
     PoolAddress address;
     address.user = u.userName();
     address.host = u.host();
-    if (u.port() != -1)
+    if (u.port() != -1) {
+        if (u.port() < 1)
+            return refuse(why, QStringLiteral("port %1 is out of range (1 to 65535)").arg(u.port()));
         address.port = u.port();
+    }
     address.database = u.path().mid(1);
     const QUrlQuery query(u);
     for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {

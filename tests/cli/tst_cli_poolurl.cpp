@@ -65,6 +65,8 @@ private slots:
                                              << "'options'";
         QTest::newRow("a port out of range") << "postgresql://db/line?port=70000"
                                              << "'port'";
+        QTest::newRow("port 0 beside the host") << "postgresql://db:0/line"
+                                                << "out of range";
         QTest::newRow("a host with a blank") << "postgresql://db%20x/line"
                                              << "postgresql://";
         QTest::newRow("a control character") << "postgresql://db/line%0A"
