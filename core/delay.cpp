@@ -46,10 +46,7 @@ bool waitInLoops(double ms, QEventLoop **running)
 
 void Delay(double ms) { waitInLoops(ms, nullptr); }
 
-bool StoppableDelay::wait(double ms)
-{
-    return !m_stopped && waitInLoops(ms, &m_loop) && !m_stopped;
-}
+bool StoppableDelay::wait(double ms) { return !m_stopped && waitInLoops(ms, &m_loop) && !m_stopped; }
 
 void StoppableDelay::stop()
 {

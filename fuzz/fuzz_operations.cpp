@@ -4,10 +4,10 @@
 // the reply is prepared; the rest is the reply.
 #include "fuzz/fuzzcheck.h"
 
-#include "tests/console/displaystate.h"
 #include "console/outcomeview.h"
 #include "link/exchange.h"
 #include "link/hextext.h"
+#include "tests/console/displaystate.h"
 #include "transponder/continuousreadcycle.h"
 #include "transponder/lockpage.h"
 #include "transponder/readpage.h"

@@ -96,10 +96,7 @@ private slots:
 
     // The port the reader answered on cannot be saved whole: the settings
     // stay as they were, byte for byte, and one line says why.
-    void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole_data()
-    {
-        coretest::addDiskFaultRows();
-    }
+    void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole_data() { coretest::addDiskFaultRows(); }
     void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole()
     {
         QFETCH(QString, fault);

@@ -7,9 +7,9 @@
 #include "console/controls.h"
 #include "console/display.h"
 #include "console/mainwindow.h"
-#include "tests/core/warnings.h"
 #include "core/logbook.h"
 #include "link/readerport.h"
+#include "tests/core/warnings.h"
 #include "transponder/continuousread.h"
 
 #include <QAbstractButton>

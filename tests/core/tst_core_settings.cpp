@@ -319,10 +319,7 @@ private slots:
 
     // The disk refuses the new copy part of the way through: the old file
     // stays byte for byte, nothing is left beside it, and one line says why.
-    void shouldLeaveTheFileAsItWasWhenTheNewCopyCannotBeWrittenWhole_data()
-    {
-        coretest::addDiskFaultRows();
-    }
+    void shouldLeaveTheFileAsItWasWhenTheNewCopyCannotBeWrittenWhole_data() { coretest::addDiskFaultRows(); }
     void shouldLeaveTheFileAsItWasWhenTheNewCopyCannotBeWrittenWhole()
     {
         QFETCH(QString, fault);

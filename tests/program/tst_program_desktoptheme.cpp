@@ -5,6 +5,7 @@
 // with a colour of the window's own, in each state that colour has. The test
 // then measures those grabs against the ones a plain desktop gives.
 
+#include "console/aboutbox.h"
 #include "console/consoletexts.h"
 #include "console/controls.h"
 #include "console/display.h"
@@ -12,7 +13,6 @@
 #include "console/messages.h"
 #include "console/widgetcolours.h"
 #include "core/appfolders.h"
-#include "console/aboutbox.h"
 #include "transponder/tagtexts.h"
 
 #include <QAbstractButton>

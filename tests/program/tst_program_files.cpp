@@ -95,10 +95,7 @@ private slots:
 
     // The port the reader answered on cannot be saved whole: Settings.INI
     // stays as it was, byte for byte, and one line on standard error says why.
-    void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole_data()
-    {
-        coretest::addDiskFaultRows();
-    }
+    void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole_data() { coretest::addDiskFaultRows(); }
     void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole()
     {
         QFETCH(QString, fault);
