@@ -10,8 +10,9 @@ cd "$(dirname "$0")"
 # the packages and install them on a fresh Debian 12 root with these.
 PACKAGES+=(desktop-file-utils appstream dpkg-dev help2man man-db lintian debootstrap)
 # The pool's tests start a PostgreSQL server of their own (never the system's
-# cluster) and reach it through Qt's driver.
-PACKAGES+=(postgresql libqt6sql6-psql)
+# cluster) and reach it through Qt's driver; as root they run in a network of
+# their own, where a firewall rule cuts a station off from the server.
+PACKAGES+=(postgresql libqt6sql6-psql iproute2 nftables)
 # The window is grabbed under dark desktop themes: Qt's GTK3 theme with
 # Adwaita's dark variant, and a dark qt6ct scheme (on Xvfb, from PACKAGES).
 PACKAGES+=(qt6-gtk-platformtheme gnome-themes-extra qt6ct)

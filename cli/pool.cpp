@@ -12,14 +12,16 @@ namespace tavo::cli {
 
 namespace {
 // The driver waits no longer than this for a server to answer a connection,
-// and keeps asking a silent peer whether it is there, so a cut network is a
-// failure within seconds, not a hang. The server sends no warnings: the
-// client library would print them on standard error as they come (a server
-// shutting down says so before it goes), beside the program's own line that
-// tells of the failure with its reason.
+// keeps asking a silent peer whether it is there, and gives up on a request
+// the server's side has not taken in 10 s (TCP retries alone go on for a
+// quarter of an hour), so a cut network is a failure within seconds, not a
+// hang. The server sends no warnings: the client library would print them on
+// standard error as they come (a server shutting down says so before it
+// goes), beside the program's own line that tells of the failure with its
+// reason.
 const QString ConnectOptions =
     QStringLiteral("connect_timeout=5;keepalives=1;keepalives_idle=5;keepalives_interval=2;keepalives_count=2;"
-                   "application_name=tavo-cli;options='-c client_min_messages=error'");
+                   "tcp_user_timeout=10000;application_name=tavo-cli;options='-c client_min_messages=error'");
 
 const char *const Schema[] = {
     "CREATE TABLE tavo_pool (id integer PRIMARY KEY CHECK (id = 1), format integer NOT NULL, "

@@ -1,7 +1,8 @@
 #pragma once
 
 // A PostgreSQL server of the test's own: initdb and pg_ctl in a scratch
-// folder, listening on a Unix socket there and on no network address, on a
+// folder, listening on a Unix socket there and on no network address (unless
+// a test in a network of its own asks for its loopback), on a
 // port no other server of the machine uses. initdb refuses to run as root,
 // so a test run as root runs the server as the user nobody, on a folder that
 // user owns. The system's own clusters take no part.
@@ -27,12 +28,15 @@ struct ServerOptions {
     // Every commit on disk before it is answered, as on a line's server: for
     // the benchmark's figures. The tests' server skips the syncs.
     bool synced = false;
+    // A network address to listen on as well: only in a network namespace of
+    // the test's own, where no other program can reach it.
+    QString listen;
 };
 
 class Server {
 public:
     explicit Server(const ServerOptions &options = {})
-        : m_dir(options.parent + QStringLiteral("/tavo-pg-XXXXXX")), m_synced(options.synced)
+        : m_dir(options.parent + QStringLiteral("/tavo-pg-XXXXXX")), m_synced(options.synced), m_listen(options.listen)
     {
         if (!QFileInfo::exists(BinDir + QStringLiteral("/initdb"))) {
             m_why = QStringLiteral("no PostgreSQL 15 (Debian: apt-get install postgresql)");
@@ -79,15 +83,21 @@ public:
         return QStringLiteral("postgresql://%1@/%2?host=%3&port=%4").arg(User, database, m_dir.path()).arg(m_port);
     }
 
+    // The same database over the network address the server listens on as well.
+    QString networkUrl(const QString &database = QStringLiteral("line")) const
+    {
+        return QStringLiteral("postgresql://%1@%2:%3/%4").arg(User, m_listen).arg(m_port).arg(database);
+    }
+
     bool start()
     {
         m_running = runAsServer(BinDir + QStringLiteral("/pg_ctl"),
                                 {QStringLiteral("-D"), data(), QStringLiteral("-w"), QStringLiteral("-l"),
                                  m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
-                                 QStringLiteral("-k %1 -p %2 -c listen_addresses=%3")
+                                 QStringLiteral("-k %1 -p %2 -c listen_addresses='%3'%4")
                                      .arg(m_dir.path())
                                      .arg(m_port)
-                                     .arg(m_synced ? QString() : QStringLiteral(" -c fsync=off")),
+                                     .arg(m_listen, m_synced ? QString() : QStringLiteral(" -c fsync=off")),
                                  QStringLiteral("start")});
         return m_running;
     }
@@ -157,6 +167,7 @@ private:
 
     QTemporaryDir m_dir;
     bool m_synced = false;
+    QString m_listen;
     uid_t m_uid = uid_t(-1);
     gid_t m_gid = gid_t(-1);
     int m_port = 0;

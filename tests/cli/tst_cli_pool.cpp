@@ -11,11 +11,16 @@
 #include <QSqlDatabase>
 #include <QSysInfo>
 
+#include <QStandardPaths>
+
 #include <atomic>
 #include <csignal>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
+#include <unistd.h>
 
 using namespace clitest;
 using namespace batchtest;
@@ -93,6 +98,42 @@ bool saysTheDatabaseWentAway(const QString &err)
     return last.startsWith(errLine(texts::PoolLost.arg(QString())).chopped(1)) || notRecorded.match(last).hasMatch();
 }
 
+// A program of the system's, also where a user's PATH leaves out the sbin folders.
+int runTool(const QString &name, const QStringList &args)
+{
+    const QString path = QStandardPaths::findExecutable(name).isEmpty()
+                             ? QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin"})
+                             : QStandardPaths::findExecutable(name);
+    if (path.isEmpty())
+        return -1;
+    // Its complaints (no rule to delete, say) go nowhere: the exit status tells.
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(path, args);
+    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+// This process and all it starts in a network of their own, its loopback up:
+// the server listens there as well, and a firewall rule there cuts a station
+// off from it, never touching the machine's own network. Only root may.
+bool enterOwnNetwork()
+{
+    return ::geteuid() == 0 && ::unshare(CLONE_NEWNET) == 0 && runTool("ip", {"link", "set", "lo", "up"}) == 0 &&
+           runTool("nft", {"add", "table", "inet", "tavotest"}) == 0 &&
+           runTool("nft", {"delete", "table", "inet", "tavotest"}) == 0;
+}
+
+// Every packet to the port lost, or none.
+bool cutNetwork(int port, bool cut)
+{
+    if (!cut)
+        return runTool("nft", {"delete", "table", "inet", "tavotest"}) == 0;
+    return runTool("nft", {"add", "table", "inet", "tavotest"}) == 0 &&
+           runTool("nft", {"add", "chain", "inet", "tavotest", "in", "{ type filter hook input priority 0; }"}) == 0 &&
+           runTool("nft", {"add", "rule", "inet", "tavotest", "in", "tcp", "dport", QString::number(port), "drop"}) ==
+               0;
+}
+
 // A station killed inside its work on tag 1, after its claim was committed,
 // and the claim settled after it: by the station run again, or by pool settle.
 struct KillRow {
@@ -101,9 +142,12 @@ struct KillRow {
     bool bySettle = false; // pool settle at the station's reader, not the station run again
 };
 
-// The database reached no more from a point of a station's work on tag 1.
+// The database reached no more from a point of a station's work on tag 1:
+// the server stopped, or the network to it cut (every packet to it lost, as
+// with a cable pulled: nothing tells the station it is gone).
 struct CutRow {
-    QByteArray stopAt; // the request the server is stopped at, before the reader answers it
+    bool network = false; // the network cut, not the server stopped
+    QByteArray stopAt;    // the request the server is cut off at, before the reader answers it
     QList<QByteArray> tagRequests;
     QString state;     // tag 1's value's in the pool, the server back
     QString records;   // the pool's records' outcomes
@@ -146,6 +190,7 @@ class TestPool : public QObject {
     Q_OBJECT
 
     std::unique_ptr<pgtest::Server> m_server;
+    bool m_ownNetwork = false;
     int m_made = 0;
     QString m_database;
     QString m_url;
@@ -197,7 +242,11 @@ private slots:
             QSKIP("no PostgreSQL driver for Qt: apt-get install libqt6sql6-psql");
         if (!QFileInfo::exists(pgtest::BinDir + QStringLiteral("/initdb")))
             QSKIP("no PostgreSQL 15: apt-get install postgresql");
-        m_server = std::make_unique<pgtest::Server>();
+        m_ownNetwork = enterOwnNetwork();
+        pgtest::ServerOptions options;
+        if (m_ownNetwork)
+            options.listen = QStringLiteral("127.0.0.1");
+        m_server = std::make_unique<pgtest::Server>(options);
         QVERIFY2(m_server->isRunning(), qPrintable(m_server->why()));
     }
 
@@ -209,6 +258,12 @@ private slots:
         m_database = QStringLiteral("pool%1").arg(++m_made);
         QVERIFY(m_server->createDatabase(m_database));
         m_url = m_server->url(m_database);
+    }
+    // A test that cut the network and failed before it mended it.
+    void cleanup()
+    {
+        if (m_ownNetwork)
+            cutNetwork(m_server->port(), false);
     }
 
     // Three stations of four tags each on a pool of twelve values, all at
@@ -548,37 +603,54 @@ private slots:
     void shouldFinishOnlyATagWhoseClaimWasCommitted_data()
     {
         QTest::addColumn<CutRow>("row");
-        QTest::newRow("before its claim") << CutRow{.stopAt = CycleRead,
-                                                    .tagRequests = {},
-                                                    .state = "free",
-                                                    .records = "",
-                                                    .again = {Tag1 + " " + V1 + " verified"}};
-        QTest::newRow("its claim committed") << CutRow{.stopAt = writeOf(V1),
-                                                       .tagRequests = {writeOf(V1), ReadBack},
-                                                       .state = "claimed",
-                                                       .records = "pending",
-                                                       .again = {Tag1 + " " + V1 + " verified" + texts::BatchSettled}};
+        const CutRow beforeClaim{.stopAt = CycleRead,
+                                 .tagRequests = {},
+                                 .state = "free",
+                                 .records = "",
+                                 .again = {Tag1 + " " + V1 + " verified"}};
+        const CutRow claimCommitted{.stopAt = writeOf(V1),
+                                    .tagRequests = {writeOf(V1), ReadBack},
+                                    .state = "claimed",
+                                    .records = "pending",
+                                    .again = {Tag1 + " " + V1 + " verified" + texts::BatchSettled}};
+        QTest::newRow("before its claim, the server stopped") << beforeClaim;
+        QTest::newRow("its claim committed, the server stopped") << claimCommitted;
+        CutRow cut = beforeClaim;
+        cut.network = true;
+        QTest::newRow("before its claim, the network cut") << cut;
+        cut = claimCommitted;
+        cut.network = true;
+        QTest::newRow("its claim committed, the network cut") << cut;
     }
-    // The server stopped as the station works on tag 1: the tag is finished
-    // at the reader only when its claim was committed, nothing more is
-    // recorded, and the run after (the server back) goes on from the pool.
+    // The server stopped, or the network to it cut, as the station works on
+    // tag 1: the tag is finished at the reader only when its claim was
+    // committed, nothing more is recorded, and the run after (the server
+    // back) goes on from the pool. A cut network is noticed by the station
+    // itself: no reply and no close ever come.
     void shouldFinishOnlyATagWhoseClaimWasCommitted()
     {
         QFETCH(CutRow, row);
+        if (row.network && !m_ownNetwork)
+            QSKIP("a network of the test's own takes root and nft (apt-get install nftables iproute2)");
         QVERIFY(makePool(1));
         Rig rig;
         VirtualReader &reader = stationReader(rig, 1, 1);
         rig.writeIni();
         bool stopped = false;
+        bool cut = false;
         connect(&reader, &VirtualReader::requestReceived, this, [&](const QByteArray &frame) {
             if (!stopped && frame == row.stopAt) {
                 stopped = true;
-                m_server->stop();
+                if (row.network)
+                    cut = cutNetwork(m_server->port(), true);
+                else
+                    m_server->stop();
             }
         });
-        const QStringList args = stationArgs(rig, reader, m_url, "A");
+        const QStringList args = stationArgs(rig, reader, row.network ? m_server->networkUrl(m_database) : m_url, "A");
         const Run run = rig.run(args);
         QVERIFY(stopped);
+        QCOMPARE(cut, row.network);
         QCOMPARE(run.exitCode, exitcode::PoolError);
         QVERIFY2(saysTheDatabaseWentAway(run.err) && run.err.count(QLatin1Char('\n')) == 1, qPrintable(run.err));
         QCOMPARE(run.out, QString());
@@ -590,7 +662,10 @@ private slots:
         QCOMPARE(tagRequests, row.tagRequests);
         QCOMPARE(reader.model().tag(1)->pageText(8), row.tagRequests.isEmpty() ? OldPage08 : V1);
 
-        QVERIFY2(m_server->start(), qPrintable(m_server->why()));
+        if (row.network)
+            QVERIFY(cutNetwork(m_server->port(), false));
+        else
+            QVERIFY2(m_server->start(), qPrintable(m_server->why()));
         QCOMPARE(sql(QStringLiteral("SELECT state FROM tavo_values")), row.state);
         QCOMPARE(sql(QStringLiteral("SELECT string_agg(outcome, ' ' ORDER BY id) FROM tavo_records")), row.records);
         const Run again = rig.run(args);
