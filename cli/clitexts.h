@@ -209,7 +209,7 @@ inline const QString PoolSettledFreed = QStringLiteral("%1 holds %3, not %2: set
 // %1 the tag, %2 the station.
 inline const QString PoolClaimedElsewhere =
     QStringLiteral("%1 has a claim pending at %2: settle it there, or with tavo-cli pool settle");
-// %1 the tag, %2 the value, %3 the station, %4 when.
+// %1 the tag, %2 the value, %3 when, %4 the station that programmed it.
 inline const QString PoolAlready = QStringLiteral("%1 was programmed with %2 at %3, %4");
 inline const QString PoolNotWritten =
     QStringLiteral("the outcome of %1 could not be recorded (%2): its claim stays pending");
