@@ -48,20 +48,20 @@ std::optional<BatchValues> BatchValues::fromText(const QByteArray &text, const Q
     return values;
 }
 
-std::optional<BatchValues> BatchValues::counter(const QString &spec, const QString &page, QString *why)
+std::optional<BatchValues> BatchValues::counter(const QString &startStep, const QString &page, QString *why)
 {
     BatchValues values;
     values.m_counting = true;
     values.m_digits = valueDigits(page);
-    const QString start = spec.section(QLatin1Char('+'), 0, 0).toUpper();
+    const QString start = startStep.section(QLatin1Char('+'), 0, 0).toUpper();
     if (!isValue(start, values.m_digits))
         return refuse(why, QStringLiteral("--counter: '%1' is no value for page %2 (%3 hex digits)")
                                .arg(start, page)
                                .arg(values.m_digits));
     values.m_start = start.toULongLong(nullptr, 16);
-    if (spec.contains(QLatin1Char('+'))) {
+    if (startStep.contains(QLatin1Char('+'))) {
         bool ok = false;
-        values.m_step = spec.section(QLatin1Char('+'), 1).toULongLong(&ok, 10);
+        values.m_step = startStep.section(QLatin1Char('+'), 1).toULongLong(&ok, 10);
         if (!ok || values.m_step < 1)
             return refuse(why, QStringLiteral("--counter: the step after '+' is a whole number, 1 or more"));
     }

@@ -24,7 +24,7 @@ public:
     // "START" or "START+STEP": START a value for the page, counting up by
     // STEP (decimal, 1 or more; 1 when not given) as one number of the
     // page's width.
-    static std::optional<BatchValues> counter(const QString &spec, const QString &page, QString *why);
+    static std::optional<BatchValues> counter(const QString &startStep, const QString &page, QString *why);
 
     // The first value, from the start, that `taken` does not hold back;
     // none when the values are used up. A counter that would run past the

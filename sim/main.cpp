@@ -1,7 +1,7 @@
 // pellix-sim: a virtual Pellix reader with a tray of tags, served on a
 // pseudo-terminal so the console can be run and tried without the hardware.
 
-#include "sim/tagspec.h"
+#include "sim/tagitems.h"
 #include "sim/virtualreader.h"
 #include "tavoversion.h"
 
@@ -72,10 +72,10 @@ QString hexText(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHe
 // error text when one is wrong.
 QString applyTray(const QCommandLineParser &parser, tavo::sim::ReaderModel &model)
 {
-    for (const QString &spec : parser.values(QStringLiteral("tag"))) {
+    for (const QString &items : parser.values(QStringLiteral("tag"))) {
         QString error;
-        if (model.addTagFromSpec(spec, &error) == 0)
-            return QStringLiteral("--tag %1: %2").arg(spec, error);
+        if (model.addTagFromItems(items, &error) == 0)
+            return QStringLiteral("--tag %1: %2").arg(items, error);
     }
     if (!parser.isSet(QStringLiteral("tray")))
         return {};
@@ -98,14 +98,14 @@ QString applyTray(const QCommandLineParser &parser, tavo::sim::ReaderModel &mode
 QString applyOptions(const QCommandLineParser &parser, tavo::sim::VirtualReader &reader)
 {
     tavo::sim::ReaderModel &model = reader.model();
-    for (const QString &spec : parser.values(QStringLiteral("page"))) {
-        const qsizetype eq = spec.indexOf(QLatin1Char('='));
-        const std::optional<int> page = pageNumber(spec.left(eq));
+    for (const QString &assignment : parser.values(QStringLiteral("page"))) {
+        const qsizetype eq = assignment.indexOf(QLatin1Char('='));
+        const std::optional<int> page = pageNumber(assignment.left(eq));
         if (eq < 0 || !page)
-            return QStringLiteral("--page %1: give NN=HEX with NN one of 01 02 03 08 09 10 11 12").arg(spec);
-        if (!model.setPageText(*page, spec.mid(eq + 1)))
+            return QStringLiteral("--page %1: give NN=HEX with NN one of 01 02 03 08 09 10 11 12").arg(assignment);
+        if (!model.setPageText(*page, assignment.mid(eq + 1)))
             return QStringLiteral("--page %1: page %2 takes %3 hex digits")
-                .arg(spec)
+                .arg(assignment)
                 .arg(*page, 2, 10, QLatin1Char('0'))
                 .arg(2 * tavo::sim::ReaderModel::pageSize(*page));
     }
@@ -211,10 +211,10 @@ int main(int argc, char *argv[])
         {QStringLiteral("no-tag"), QStringLiteral("Start with no tag in the field (tag 1 is there otherwise).")},
         {QStringLiteral("tag"),
          QStringLiteral(
-             "Another tag in the tray, tag 2 for the first --tag and so on (repeatable). SPEC is "
+             "Another tag in the tray, tag 2 for the first --tag and so on (repeatable). ITEMS is "
              "ITEM[,ITEM...] of %1; what it leaves out is as on a blank tag, whose serial number no other tag holds.")
-             .arg(tavo::sim::tagSpecItems()),
-         QStringLiteral("SPEC")},
+             .arg(tavo::sim::tagItemNames()),
+         QStringLiteral("ITEMS")},
         {QStringLiteral("tray"),
          QStringLiteral("Blank tags, each with a serial number of its own, after tag 1 and the --tag tags, up to N "
                         "tags in all (1 to %1).")

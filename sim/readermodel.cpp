@@ -1,7 +1,7 @@
 #include "sim/readermodel.h"
 
 #include "sim/simcodec.h"
-#include "sim/tagspec.h"
+#include "sim/tagitems.h"
 
 #include <QStringList>
 
@@ -95,9 +95,9 @@ int ReaderModel::addTag(const TagModel &tag)
 
 int ReaderModel::addBlankTag() { return addTag(blankTag()); }
 
-int ReaderModel::addTagFromSpec(const QString &spec, QString *error)
+int ReaderModel::addTagFromItems(const QString &items, QString *error)
 {
-    const std::optional<TagModel> tag = tagFromSpec(spec, blankTag(), error);
+    const std::optional<TagModel> tag = tagFromItems(items, blankTag(), error);
     if (!tag)
         return 0;
     if (const int twin = findTag(tag->page(3)); twin != 0) {
@@ -116,7 +116,7 @@ TagModel ReaderModel::blankTag() const
                            [&serial](const TagModel &other) { return other.page(3).mid(1) == serial; });
     };
     // Of any tagCount() + 1 numbers one is free. Free whatever the
-    // manufacturer code, so a spec that changes only the code makes no twin.
+    // manufacturer code, so items that change only the code make no twin.
     for (int offset = 0; offset <= tagCount(); ++offset) {
         const QByteArray serial = blankSerial((tagCount() + 1 + offset) % 1000000);
         if (!held(serial)) {

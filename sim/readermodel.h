@@ -49,10 +49,10 @@ public:
     int addTag(const TagModel &tag);
     // Adds blankTag().
     int addBlankTag();
-    // Adds blankTag() with a spec's items applied (see tagFromSpec); 0 (and
-    // nothing added) when the spec is wrong or names a manufacturer code and
+    // Adds blankTag() with the items applied (see tagFromItems); 0 (and
+    // nothing added) when they are wrong or name a manufacturer code and
     // serial number a tag of the tray holds already, and then error says why.
-    int addTagFromSpec(const QString &spec, QString *error = nullptr);
+    int addTagFromItems(const QString &items, QString *error = nullptr);
     // A tag with the factory contents and a serial number no tag of the tray
     // holds, whatever its manufacturer code: the next tag's number as six
     // decimal digits ("000004"), or the first number after it that is free.

@@ -302,7 +302,7 @@ void VirtualReader::clearRequests()
 
 QString VirtualReader::usageText()
 {
-    return QStringLiteral("commands: tag on | tag off | tag N | tag add [SPEC] | tray | "
+    return QStringLiteral("commands: tag on | tag off | tag N | tag add [ITEMS] | tray | "
                           "fault none|silent|bcc|crc|late|short|noise|nowrite | show | help | quit");
 }
 
@@ -311,7 +311,7 @@ QString VirtualReader::helpText()
     return QStringLiteral("tag on          lay the tag last in the field back in it\n"
                           "tag off         take the tag away: every tag request gets 01 01 03 02\n"
                           "tag N           lay tag N of the tray in the field, taking away the one there\n"
-                          "tag add [SPEC]  add a tag to the tray: a blank one, or as SPEC says (see --tag)\n"
+                          "tag add [ITEMS] add a tag to the tray: a blank one, or as ITEMS say (see --tag)\n"
                           "tray            the tags of the tray, and which one is in the field\n"
                           "fault none      reply as the model says; the tag at the reader takes writes again\n"
                           "fault silent    no reply\n"
@@ -340,10 +340,10 @@ QString VirtualReader::layTag(const QString &number)
     return QStringLiteral("tag %1 in the field: %2").arg(n).arg(m_model.tag(n)->identityText());
 }
 
-QString VirtualReader::addTag(const QString &spec)
+QString VirtualReader::addTag(const QString &items)
 {
     QString error;
-    const int n = spec.isEmpty() ? m_model.addBlankTag() : m_model.addTagFromSpec(spec, &error);
+    const int n = items.isEmpty() ? m_model.addBlankTag() : m_model.addTagFromItems(items, &error);
     if (n == 0)
         return QStringLiteral("no tag added: ") + error;
     return QStringLiteral("tag %1 added: %2").arg(n).arg(m_model.tag(n)->identityText());

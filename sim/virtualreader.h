@@ -127,7 +127,7 @@ private:
     void scheduleReplies();
     void writeToLine(const QByteArray &bytes);
     QString layTag(const QString &number);
-    QString addTag(const QString &spec);
+    QString addTag(const QString &items);
 
     ReaderModel m_model;
     std::optional<ReplayLog> m_replay;

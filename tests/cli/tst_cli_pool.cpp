@@ -51,7 +51,7 @@ VirtualReader &stationReader(Rig &rig, int station, int tags)
     VirtualReader &reader = rig.addReader(station);
     reader.setReplyDelay(1);
     while (reader.model().tagCount() < tags)
-        reader.model().addTagFromSpec(QStringLiteral("serial=") + serialAt(station, reader.model().tagCount() + 1));
+        reader.model().addTagFromItems(QStringLiteral("serial=") + serialAt(station, reader.model().tagCount() + 1));
     return reader;
 }
 

@@ -65,7 +65,7 @@ class TestWatch : public QObject {
     {
         Rig rig;
         VirtualReader &reader = rig.addReader();
-        if (reader.model().addTagFromSpec(QStringLiteral("manufacturer=1C,serial=123456")) != 2)
+        if (reader.model().addTagFromItems(QStringLiteral("manufacturer=1C,serial=123456")) != 2)
             qFatal("the tray's second tag was not added");
         rig.writeIni();
         QProcess p;

@@ -308,20 +308,20 @@ private slots:
             << true
             << QStringList{QStringLiteral("--replay"), QStringLiteral(TEST_LOG), QStringLiteral("--page"),
                            QStringLiteral("08=0123456789")};
-        QTest::newRow("tag spec with a page the tag does not have")
+        QTest::newRow("tag items with a page the tag does not have")
             << true << QStringList{QStringLiteral("--tag"), QStringLiteral("serial=123456,04=11")};
-        QTest::newRow("tag spec with a serial number of five digits")
+        QTest::newRow("tag items with a serial number of five digits")
             << true << QStringList{QStringLiteral("--tag"), QStringLiteral("serial=12345")};
-        QTest::newRow("tag spec with an empty item")
+        QTest::newRow("tag items with an empty item")
             << true << QStringList{QStringLiteral("--tag"), QStringLiteral("serial=123456,,nowrite")};
-        QTest::newRow("empty tag spec") << true << QStringList{QStringLiteral("--tag"), QString()};
-        QTest::newRow("tag spec with tag 1's serial number")
+        QTest::newRow("empty tag items") << true << QStringList{QStringLiteral("--tag"), QString()};
+        QTest::newRow("tag items with tag 1's serial number")
             << true << QStringList{QStringLiteral("--tag"), QStringLiteral("serial=A1B2C3")};
-        QTest::newRow("tag spec with the serial number of tag 1 given by --page")
+        QTest::newRow("tag items with the serial number of tag 1 given by --page")
             << true
             << QStringList{QStringLiteral("--page"), QStringLiteral("03=15123456"), QStringLiteral("--tag"),
                            QStringLiteral("serial=123456")};
-        QTest::newRow("two tag specs of one serial number")
+        QTest::newRow("two tags' items of one serial number")
             << true
             << QStringList{QStringLiteral("--tag"), QStringLiteral("serial=123456"), QStringLiteral("--tag"),
                            QStringLiteral("serial=123456")};

@@ -1,6 +1,6 @@
 #include "sim/readermodel.h"
 #include "sim/simcodec.h"
-#include "sim/tagspec.h"
+#include "sim/tagitems.h"
 #include "tests/sim/simrequests.h"
 
 #include <QTest>
@@ -46,7 +46,7 @@ QByteArray travelling(const char *typed)
     return bytes;
 }
 
-// What a spec should make of tag 2, from the tag's accessors.
+// What items should make of tag 2, from the tag's accessors.
 struct Expected {
     QString identity = QStringLiteral("15 000002");
     int password = 0xFF;
@@ -236,9 +236,9 @@ private slots:
     void shouldGiveBlankTagsSerialNumbersNoOtherTagHolds()
     {
         ReaderModel model;
-        QCOMPARE(model.addTagFromSpec(QStringLiteral("manufacturer=1C,serial=000003")), 2);
+        QCOMPARE(model.addTagFromItems(QStringLiteral("manufacturer=1C,serial=000003")), 2);
         // Its serial number left to the tray: one no tag holds, whatever the code.
-        QCOMPARE(model.addTagFromSpec(QStringLiteral("manufacturer=1C")), 3);
+        QCOMPARE(model.addTagFromItems(QStringLiteral("manufacturer=1C")), 3);
         for (int i = 0; i < 2; ++i)
             model.addBlankTag();
         QStringList identities;
@@ -253,9 +253,9 @@ private slots:
         QCOMPARE(model.tag(4)->lockedPages(), QList<int>{3});
     }
 
-    void shouldMakeATagFromASpec_data()
+    void shouldMakeATagFromItems_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("items");
         QTest::addColumn<Expected>("expected");
         QTest::newRow("serial number") << QStringLiteral("serial=123456")
                                        << Expected{.identity = QStringLiteral("15 123456")};
@@ -281,13 +281,13 @@ private slots:
                                                 .ignoresWrites = true,
                                                 .page08 = QStringLiteral("0123456789")};
     }
-    void shouldMakeATagFromASpec()
+    void shouldMakeATagFromItems()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, items);
         QFETCH(Expected, expected);
         ReaderModel model;
         QString error;
-        QCOMPARE(model.addTagFromSpec(spec, &error), 2);
+        QCOMPARE(model.addTagFromItems(items, &error), 2);
         QVERIFY(error.isEmpty());
         const TagModel &tag = *model.tag(2);
         QCOMPARE(tag.identityText(), expected.identity);
@@ -297,9 +297,9 @@ private slots:
         QCOMPARE(tag.pageText(8), expected.page08);
     }
 
-    void shouldRefuseAWrongSpec_data()
+    void shouldRefuseWrongItems_data()
     {
-        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("items");
         QTest::addColumn<QString>("why");
         QTest::newRow("nothing") << QString() << QStringLiteral("give ITEM[,ITEM...]");
         QTest::newRow("an empty item") << QStringLiteral("serial=123456,,nowrite") << QStringLiteral("an empty item");
@@ -329,16 +329,16 @@ private slots:
         QTest::newRow("another tag's identity")
             << QStringLiteral("serial=A1B2C3") << QStringLiteral("tag 1 is 15 A1B2C3 already");
     }
-    void shouldRefuseAWrongSpec()
+    void shouldRefuseWrongItems()
     {
-        QFETCH(QString, spec);
+        QFETCH(QString, items);
         QFETCH(QString, why);
         ReaderModel model;
         QString error;
-        QCOMPARE(model.addTagFromSpec(spec, &error), 0);
+        QCOMPARE(model.addTagFromItems(items, &error), 0);
         QVERIFY2(error.contains(why), qPrintable(error));
         QCOMPARE(model.tagCount(), 1);
-        QVERIFY(!tavo::sim::tagFromSpec(spec, model.blankTag()) || why.contains(QLatin1String("already")));
+        QVERIFY(!tavo::sim::tagFromItems(items, model.blankTag()) || why.contains(QLatin1String("already")));
     }
 };
 

@@ -285,10 +285,10 @@ private slots:
                                    << Fault::None << none;
         QTest::newRow("tag add: a blank tag, not laid")
             << QStringList{"tag add"} << QStringLiteral("tag 4 added: 15 000004") << 1 << Fault::None << none;
-        QTest::newRow("tag add with a spec")
+        QTest::newRow("tag add with items")
             << QStringList{"tag add serial=ABCDEF,nowrite", "tag 4"} << QStringLiteral("tag 4 in the field: 15 ABCDEF")
             << 4 << Fault::NoWrite << QList<int>{4};
-        QTest::newRow("tag add with a wrong spec")
+        QTest::newRow("tag add with wrong items")
             << QStringList{"tag add serial=1"}
             << QStringLiteral("no tag added: serial=1: the serial number takes six hex digits") << 1 << Fault::None
             << none;

@@ -1,4 +1,4 @@
-#include "sim/tagspec.h"
+#include "sim/tagitems.h"
 
 #include <QSet>
 #include <QStringList>
@@ -66,7 +66,7 @@ QString applyItem(const QString &item, TagModel &tag, QSet<QString> &given)
     // All taken from the lower-case text: a letter may lower into more than one.
     const qsizetype eq = lower.indexOf(QLatin1Char('='));
     if (eq < 0)
-        return QStringLiteral("not an item of a tag (%1)").arg(tagSpecItems());
+        return QStringLiteral("not an item of a tag (%1)").arg(tagItemNames());
     const QString key = lower.left(eq);
     const QString value = lower.mid(eq + 1);
     if (key == QLatin1String("serial")) {
@@ -98,7 +98,7 @@ QString applyItem(const QString &item, TagModel &tag, QSet<QString> &given)
     if (page == 0 && isPageDigits(key))
         return QStringLiteral("not a page of the tag (%1)").arg(pageList());
     if (page == 0)
-        return QStringLiteral("not an item of a tag (%1)").arg(tagSpecItems());
+        return QStringLiteral("not an item of a tag (%1)").arg(tagItemNames());
     if (!isHex(value, 2 * TagModel::pageSize(page)))
         return QStringLiteral("page %1 takes %2 hex digits").arg(twoDigits(page)).arg(2 * TagModel::pageSize(page));
     tag.setPageText(page, value);
@@ -110,23 +110,23 @@ QString applyItem(const QString &item, TagModel &tag, QSet<QString> &given)
 }
 } // namespace
 
-QString tagSpecItems()
+QString tagItemNames()
 {
     return QStringLiteral("serial=HHHHHH, manufacturer=HH, password=HH, NN=HEX, locked=NN, nowrite");
 }
 
-std::optional<TagModel> tagFromSpec(const QString &spec, const TagModel &base, QString *error)
+std::optional<TagModel> tagFromItems(const QString &items, const TagModel &base, QString *error)
 {
     const auto fail = [error](const QString &why) -> std::optional<TagModel> {
         if (error)
             *error = why;
         return std::nullopt;
     };
-    if (spec.isEmpty())
-        return fail(QStringLiteral("give ITEM[,ITEM...]: %1").arg(tagSpecItems()));
+    if (items.isEmpty())
+        return fail(QStringLiteral("give ITEM[,ITEM...]: %1").arg(tagItemNames()));
     TagModel tag = base;
     QSet<QString> given;
-    for (const QString &item : spec.split(QLatin1Char(','))) {
+    for (const QString &item : items.split(QLatin1Char(','))) {
         if (item.isEmpty())
             return fail(QStringLiteral("an empty item (items are separated by one comma)"));
         if (const QString why = applyItem(item, tag, given); !why.isEmpty())

@@ -19,11 +19,11 @@ namespace tavo::sim {
 // Keys either case, no spaces; each thing given once (03= gives the
 // manufacturer code and the serial number, 01= the password).
 //
-// The base tag with the items applied; nothing when the spec is wrong, and
+// The base tag with the items applied; nothing when the items are wrong, and
 // then error says why, starting with the item at fault.
-std::optional<TagModel> tagFromSpec(const QString &spec, const TagModel &base, QString *error = nullptr);
+std::optional<TagModel> tagFromItems(const QString &items, const TagModel &base, QString *error = nullptr);
 
 // The items, in one line, for messages and help.
-QString tagSpecItems();
+QString tagItemNames();
 
 } // namespace tavo::sim

@@ -1,13 +1,14 @@
-// A tag spec and the virtual reader's terminal commands, any bytes: both come
-// from whoever starts or types into pellix-sim. The first line is a spec for
-// --tag; every line is then typed at the terminal of a reader holding the
-// tags so far. A spec taken makes a tag whose every page has its size, and
-// that tag written back as a spec makes the same tag; one refused says why.
+// A tag's items and the virtual reader's terminal commands, any bytes: both
+// come from whoever starts or types into pellix-sim. The first line is the
+// items of a --tag; every line is then typed at the terminal of a reader
+// holding the tags so far. Items taken make a tag whose every page has its
+// size, and that tag written back as items makes the same tag; items refused
+// say why.
 // The tray only grows, and the field holds one of its tags or none.
 #include "fuzz/fuzzcheck.h"
 
 #include "sim/readermodel.h"
-#include "sim/tagspec.h"
+#include "sim/tagitems.h"
 #include "sim/virtualreader.h"
 
 #include <QStringList>
@@ -20,7 +21,7 @@ using tavo::sim::TagModel;
 
 namespace {
 // Every item of the tag, in the order the console shows the pages.
-QString specOf(const TagModel &tag)
+QString itemsOf(const TagModel &tag)
 {
     QStringList items;
     for (int page : TagModel::pageNumbers())
@@ -41,18 +42,18 @@ bool sameTag(const TagModel &a, const TagModel &b)
     return a.lockedPages() == b.lockedPages() && a.ignoresWrites() == b.ignoresWrites();
 }
 
-void checkSpec(const QString &spec)
+void checkItems(const QString &items)
 {
     const ReaderModel model;
     QString error;
-    const std::optional<TagModel> tag = tavo::sim::tagFromSpec(spec, model.blankTag(), &error);
+    const std::optional<TagModel> tag = tavo::sim::tagFromItems(items, model.blankTag(), &error);
     FUZZ_CHECK(tag.has_value() == error.isEmpty());
     if (!tag)
         return;
     for (int page : TagModel::pageNumbers())
         FUZZ_CHECK(tag->page(page).size() == TagModel::pageSize(page));
     FUZZ_CHECK(tag->isLocked(3));
-    const std::optional<TagModel> again = tavo::sim::tagFromSpec(specOf(*tag), TagModel(), &error);
+    const std::optional<TagModel> again = tavo::sim::tagFromItems(itemsOf(*tag), TagModel(), &error);
     FUZZ_CHECK(again && sameTag(*again, *tag));
 }
 } // namespace
@@ -61,10 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const QStringList lines = text.split(QLatin1Char('\n'));
-    checkSpec(lines.first());
+    checkItems(lines.first());
 
     tavo::sim::VirtualReader reader;
-    reader.model().addTagFromSpec(lines.first());
+    reader.model().addTagFromItems(lines.first());
     for (const QString &line : lines) {
         const int before = reader.model().tagCount();
         const QString answer = reader.command(line);
