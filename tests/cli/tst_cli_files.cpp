@@ -99,25 +99,22 @@ private slots:
     void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole_data() { coretest::addDiskFaultRows(); }
     void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole()
     {
-        QFETCH(QString, fault);
-        QFETCH(QString, reason);
-        const bool full = fault == QLatin1String("full");
-        coretest::SmallFileSystem disk(64 * 1024);
-        if (full && !disk.isMounted())
-            QSKIP("only root can mount a small file system");
+        coretest::DiskFaultRow row;
+        if (row.cannotRun())
+            QSKIP(coretest::NoSmallFileSystem);
         Rig rig;
         rig.addReader(7);
         rig.writeIni("Port=3\r\n");
-        const QString settings = full ? disk.filePath(QStringLiteral("Settings.INI")) : rig.iniPath();
+        const QString settings = row.full ? row.disk.filePath(QStringLiteral("Settings.INI")) : rig.iniPath();
         const QByteArray before = rig.ini().toUtf8() + "; " + QByteArray(8000, 'c') + "\r\n[Sound]\r\nSound1=a.wav\r\n";
         {
             QFile f(settings);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(before) == before.size());
         }
-        if (full)
-            QVERIFY(disk.fill());
+        if (row.full)
+            QVERIFY(row.disk.fill());
         QProcess p;
-        if (!full) // room for the port's lock file, not for the settings
+        if (!row.full) // room for the port's lock file, not for the settings
             coretest::limitChild(p, {.fileBytes = 4096});
         rig.start(p, {"version", "--port", "7", "--settings", settings});
         const Run run = Rig::finish(p);
@@ -126,7 +123,7 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         QCOMPARE(run.err, QStringLiteral("%1: %2: %3: cannot be written: %4\n")
-                              .arg(tavo::cli::texts::Program, ini::NotSavedWarning, settings, reason));
+                              .arg(tavo::cli::texts::Program, ini::NotSavedWarning, settings, row.why));
     }
 
     // Someone saving a file they may write but do not own (a shared folder,

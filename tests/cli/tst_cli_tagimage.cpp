@@ -178,27 +178,24 @@ private slots:
     void shouldLeaveTheEarlierImageWhenTheNewOneCannotBeWrittenWhole_data() { coretest::addDiskFaultRows(); }
     void shouldLeaveTheEarlierImageWhenTheNewOneCannotBeWrittenWhole()
     {
-        QFETCH(QString, fault);
-        QFETCH(QString, reason);
-        const bool full = fault == QLatin1String("full");
-        coretest::SmallFileSystem disk(64 * 1024);
-        if (full && !disk.isMounted())
-            QSKIP("only root can mount a small file system");
+        coretest::DiskFaultRow row;
+        if (row.cannotRun())
+            QSKIP(coretest::NoSmallFileSystem);
         const QTemporaryDir own;
-        const QString path = (full ? disk.path() : own.path()) + QStringLiteral("/tag.json");
+        const QString path = (row.full ? row.disk.path() : own.path()) + QStringLiteral("/tag.json");
         const QByteArray earlier = toJson(sample());
         QString why;
         QVERIFY(saveImage(path, earlier, true, false, &why));
         const QByteArray large(16 * 1024, ' ');
-        if (full) {
-            QVERIFY(disk.fill());
+        if (row.full) {
+            QVERIFY(row.disk.fill());
             QVERIFY(!saveImage(path, earlier + large, true, false, &why));
         } else {
             const coretest::FileSizeLimit limit(4096);
             QVERIFY(limit.isSet());
             QVERIFY(!saveImage(path, earlier + large, true, false, &why));
         }
-        QCOMPARE(why, reason);
+        QCOMPARE(why, row.why);
         QCOMPARE(contents(path), earlier);
         QStringList beside = QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden);
         beside.removeOne(QStringLiteral(".filler"));

@@ -101,4 +101,22 @@ inline void addDiskFaultRows()
     QTest::newRow("a file-size limit") << "limit" << QString::fromLocal8Bit(std::strerror(EFBIG));
 }
 
+// The current row of addDiskFaultRows(), with the small file system a full
+// row works on (mounted only for root: skip such a row when it is not).
+struct DiskFaultRow {
+    DiskFaultRow()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
+        full = fault == QLatin1String("full");
+        why = reason;
+    }
+    bool cannotRun() const { return full && !disk.isMounted(); }
+
+    bool full = false;
+    QString why; // the system's text for the fault
+    SmallFileSystem disk{64 * 1024};
+};
+inline constexpr char NoSmallFileSystem[] = "only root can mount a small file system";
+
 } // namespace coretest

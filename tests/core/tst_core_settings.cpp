@@ -322,15 +322,12 @@ private slots:
     void shouldLeaveTheFileAsItWasWhenTheNewCopyCannotBeWrittenWhole_data() { coretest::addDiskFaultRows(); }
     void shouldLeaveTheFileAsItWasWhenTheNewCopyCannotBeWrittenWhole()
     {
-        QFETCH(QString, fault);
-        QFETCH(QString, reason);
+        coretest::DiskFaultRow row;
         // Larger than a block, so that a cut copy would show as one.
         const QByteArray before = fixture("settings-before.ini") + "; " + QByteArray(6000, 'c') + "\n";
-        coretest::SmallFileSystem disk(64 * 1024);
-        const bool full = fault == QLatin1String("full");
-        if (full && !disk.isMounted())
-            QSKIP("only root can mount a small file system");
-        const QString file = full ? disk.filePath(QStringLiteral("Settings.INI")) : path();
+        if (row.cannotRun())
+            QSKIP(coretest::NoSmallFileSystem);
+        const QString file = row.full ? row.disk.filePath(QStringLiteral("Settings.INI")) : path();
         {
             QFile f(file);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(before) == before.size());
@@ -340,9 +337,9 @@ private slots:
                              QRegularExpression(QLatin1Char('^') +
                                                 QRegularExpression::escape(ini::NotSavedWarning + QStringLiteral(": ") +
                                                                            file + QStringLiteral(": ")) +
-                                                QStringLiteral(".*") + QRegularExpression::escape(reason) + '$'));
-        if (full) {
-            QVERIFY(disk.fill());
+                                                QStringLiteral(".*") + QRegularExpression::escape(row.why) + '$'));
+        if (row.full) {
+            QVERIFY(row.disk.fill());
             WriteIniValue(file, ini::General, ini::Port, QStringLiteral("12"));
         } else {
             const coretest::FileSizeLimit limit(4096);

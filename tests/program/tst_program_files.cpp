@@ -98,28 +98,25 @@ private slots:
     void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole_data() { coretest::addDiskFaultRows(); }
     void shouldLeaveTheSettingsAsTheyWereWhenTheyCannotBeSavedWhole()
     {
-        QFETCH(QString, fault);
-        QFETCH(QString, reason);
-        const bool full = fault == QLatin1String("full");
-        coretest::SmallFileSystem disk(64 * 1024);
-        if (full && !disk.isMounted())
-            QSKIP("only root can mount a small file system");
+        coretest::DiskFaultRow row;
+        if (row.cannotRun())
+            QSKIP(coretest::NoSmallFileSystem);
         Fixture f;
         f.addReader(7);
         f.writeIni("; the operator's notes: " + QByteArray(8000, 'n') + "\n[General]\nPort=3\n[Sound]\nSound1=?\n");
-        const QString settings = full ? disk.filePath(QStringLiteral("Settings.INI")) : f.iniPath();
+        const QString settings = row.full ? row.disk.filePath(QStringLiteral("Settings.INI")) : f.iniPath();
         const QByteArray before = f.ini().toUtf8();
-        if (full) {
+        if (row.full) {
             QVERIFY(QFile::copy(f.iniPath(), settings));
-            QVERIFY(disk.fill());
+            QVERIFY(row.disk.fill());
         }
         QTest::ignoreMessage(
             QtWarningMsg,
-            QStringLiteral("settings not saved: %1: cannot be written: %2").arg(settings, reason).toUtf8());
+            QStringLiteral("settings not saved: %1: cannot be written: %2").arg(settings, row.why).toUtf8());
         f.create({settings, f.logPath()});
         // A limit low enough for the settings, high enough for the port's lock file.
         std::optional<coretest::FileSizeLimit> limit;
-        if (!full)
+        if (!row.full)
             limit.emplace(4096);
         f.program->StartUp();
         // The search found the reader on port 7 and tried to remember it.
