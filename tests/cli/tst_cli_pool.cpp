@@ -134,6 +134,14 @@ bool cutNetwork(int port, bool cut)
                0;
 }
 
+// Stations of one line: a reader each (see stationReader), the names they
+// are started with ("" for the default) and the names the pool then holds.
+struct Line {
+    std::vector<VirtualReader *> readers;
+    QStringList given;
+    QStringList names;
+};
+
 // A station killed inside its work on tag 1, after its claim was committed,
 // and the claim settled after it: by the station run again, or by pool settle.
 struct KillRow {
@@ -235,6 +243,45 @@ class TestPool : public QObject {
         QCOMPARE(status.out, texts::PoolStatusLine.arg("08").arg(0).arg(count).arg(0).arg(0) + QLatin1Char('\n'));
     }
 
+    // n stations of `tags` tags each besides tag 1, named station1 and on;
+    // with lastByDefault the last is given no name and holds the default.
+    static Line makeLine(Rig &rig, int n, int tags, bool lastByDefault = false)
+    {
+        Line line;
+        for (int s = 1; s <= n; ++s) {
+            line.readers.push_back(&stationReader(rig, s, tags + 1));
+            const bool byDefault = lastByDefault && s == n;
+            line.given << (byDefault ? QString() : QStringLiteral("station%1").arg(s));
+            line.names << (byDefault ? QSysInfo::machineHostName() + QLatin1Char(':') + line.readers.back()->linkPath()
+                                     : line.given.back());
+        }
+        rig.writeIni();
+        return line;
+    }
+
+    // Every station at once on its whole tray, each laid by an operator of
+    // its own; `first` is given the first station's operator before the runs
+    // are waited for, and `meanwhile` runs once they have started.
+    QList<Run> runLine(Rig &rig, const Line &line, int tags, const std::function<void(Operator &)> &first = {},
+                       const std::function<void()> &meanwhile = {}) const
+    {
+        std::vector<std::unique_ptr<Operator>> operators;
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (size_t s = 0; s < line.readers.size(); ++s) {
+            operators.push_back(std::make_unique<Operator>(*line.readers[s], trayScript(tags + 1)));
+            runs.push_back(std::make_unique<QProcess>());
+            rig.start(*runs.back(), stationArgs(rig, *line.readers[s], m_url, line.given.value(qsizetype(s))));
+        }
+        if (first)
+            first(*operators.front());
+        if (meanwhile)
+            meanwhile();
+        QList<Run> ends;
+        for (const auto &p : runs)
+            ends << Rig::finish(*p);
+        return ends;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -275,29 +322,16 @@ private slots:
         constexpr int Tags = 4;
         QVERIFY(makePool(Stations * Tags));
         Rig rig;
-        std::vector<VirtualReader *> readers;
-        QStringList stations;
+        const Line line = makeLine(rig, Stations, Tags, true);
+        const QList<Run> ends = runLine(rig, line, Tags);
         for (int s = 1; s <= Stations; ++s) {
-            readers.push_back(&stationReader(rig, s, Tags + 1));
-            stations << (s < Stations ? QStringLiteral("station%1").arg(s)
-                                      : QSysInfo::machineHostName() + QLatin1Char(':') + readers.back()->linkPath());
-        }
-        rig.writeIni();
-        std::vector<std::unique_ptr<Operator>> operators;
-        std::vector<std::unique_ptr<QProcess>> runs;
-        for (int s = 1; s <= Stations; ++s) {
-            operators.push_back(std::make_unique<Operator>(*readers[s - 1], trayScript(Tags + 1)));
-            runs.push_back(std::make_unique<QProcess>());
-            rig.start(*runs.back(), stationArgs(rig, *readers[s - 1], m_url, s < Stations ? stations[s - 1] : ""));
-        }
-        for (int s = 1; s <= Stations; ++s) {
-            const Run run = Rig::finish(*runs[s - 1]);
+            const Run &run = ends.at(s - 1);
             QCOMPARE(run.exitCode, exitcode::Success);
             QCOMPARE(run.err, errLine(texts::BatchUsedUp));
             QCOMPARE(run.lines().size(), Tags);
-            QCOMPARE(writesAt(*readers[s - 1]).size(), Tags); // each tag written once
+            QCOMPARE(writesAt(*line.readers[s - 1]).size(), Tags); // each tag written once
         }
-        checkEveryValueGivenOnce(readers, stations, Tags);
+        checkEveryValueGivenOnce(line.readers, line.names, Tags);
         if (QTest::currentTestFailed())
             return;
 
@@ -452,35 +486,12 @@ private slots:
         constexpr int Tags = 4;
         QVERIFY(makePool(Stations * Tags));
         Rig rig;
-        std::vector<VirtualReader *> readers;
-        QStringList stations;
-        for (int s = 1; s <= Stations; ++s) {
-            readers.push_back(&stationReader(rig, s, Tags + 1));
-            stations << QStringLiteral("station%1").arg(s);
-        }
-        rig.writeIni();
+        const Line line = makeLine(rig, Stations, Tags);
+        const std::vector<VirtualReader *> &readers = line.readers;
+        const QStringList &stations = line.names;
         QStringList values;
         for (int n = 1; n <= Stations * Tags; ++n)
             values << valueOf(n);
-
-        // Every station at once on its whole tray; `meanwhile` runs once they have started.
-        const auto runAll = [&](const std::function<void(Operator &)> &first, const std::function<void()> &meanwhile) {
-            std::vector<std::unique_ptr<Operator>> operators;
-            std::vector<std::unique_ptr<QProcess>> runs;
-            for (int s = 1; s <= Stations; ++s) {
-                operators.push_back(std::make_unique<Operator>(*readers[s - 1], trayScript(Tags + 1)));
-                runs.push_back(std::make_unique<QProcess>());
-                rig.start(*runs.back(), stationArgs(rig, *readers[s - 1], m_url, stations[s - 1]));
-            }
-            if (first)
-                first(*operators.front());
-            if (meanwhile)
-                meanwhile();
-            QList<Run> ends;
-            for (const auto &p : runs)
-                ends << Rig::finish(*p);
-            return ends;
-        };
 
         // Inside the claims: each station's claim waits on a lock another
         // session holds on the values, and the restart cuts them all there.
@@ -498,7 +509,7 @@ private slots:
                 10000));
             bool waiting = false;
             bool restarted = false;
-            const QList<Run> cut = runAll({}, [&] {
+            const QList<Run> cut = runLine(rig, line, Tags, {}, [&] {
                 waiting = QTest::qWaitFor(
                     [&] {
                         return sql("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() "
@@ -531,16 +542,15 @@ private slots:
         std::thread restarter;
         std::atomic<bool> restarted{false};
         int writes = 0;
-        const QList<Run> cut = runAll(
-            [&](Operator &op) {
-                op.setOnRequest([&](const QByteArray &frame) {
-                    const bool second = frame != CycleRead && frame != ReadBack && ++writes == 2;
-                    readers.front()->setReplyDelay(second ? 300 : 1);
-                    if (second)
-                        restarter = std::thread([&] { restarted = m_server->restart(); });
-                });
-            },
-            {});
+        const auto restartAtSecondWrite = [&](Operator &op) {
+            op.setOnRequest([&](const QByteArray &frame) {
+                const bool second = frame != CycleRead && frame != ReadBack && ++writes == 2;
+                readers.front()->setReplyDelay(second ? 300 : 1);
+                if (second)
+                    restarter = std::thread([&] { restarted = m_server->restart(); });
+            });
+        };
+        const QList<Run> cut = runLine(rig, line, Tags, restartAtSecondWrite);
         if (restarter.joinable())
             restarter.join();
         QVERIFY2(writes >= 2, "station 1 never wrote its second tag");
@@ -566,7 +576,7 @@ private slots:
             }
         }
 
-        const QList<Run> after = runAll({}, {});
+        const QList<Run> after = runLine(rig, line, Tags);
         for (const Run &run : after) {
             QCOMPARE(run.exitCode, exitcode::Success);
             QVERIFY2(run.err.endsWith(errLine(texts::BatchUsedUp)), qPrintable(run.err));
